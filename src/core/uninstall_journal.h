@@ -6,17 +6,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/ini_document.h"
+#include "base/uninstall_entries.h"
 
 namespace ek {
 
 // Appends an entry to a list section under the next key number, unless the
 // duplicate check of an update installation finds it already there.
 void AddToUninstallList(std::wstring_view section, std::wstring_view value);
-// Empties the [RegistryKeys] entries that are part of the path, so that the
-// uninstaller keeps a key that holds a value not to be removed.
-void KeepRegistryKey(std::wstring_view path);
+// The same for an entry in its written form.
+template <typename Entry>
+void AddToUninstallList(const uninstall::List<Entry>& list, const std::type_identity_t<Entry>& entry) {
+  AddToUninstallList(list.section, entry.Format());
+}
+// Empties the [RegistryKeys] entries that are part of the key's entry, so
+// that the uninstaller keeps a key that holds a value not to be removed.
+void KeepRegistryKey(const uninstall::RegistryKeyEntry& key);
 
 // The first free key number of a taken-over section: last key + 1 (or the key
 // count when the last key is not a number); 0 for an empty section.
