@@ -15,8 +15,8 @@ extern "C" int __stdcall wWinMain(struct HINSTANCE__*, struct HINSTANCE__*, wcha
   ek::platform::RestrictDllSearch();
   try {
     ek::TraceMemory(L"Entry");
-    // Shell links and the shell's dialogs need COM on the GUI thread.
-    ek::platform::ComScope com;
+    // COM is initialised on first use, with the apartment that suits a run
+    // with or without windows (platform::EnsureCom).
     ek::CreateMainForm();
     return ek::platform::RunMessageLoop();
   } catch (const std::exception& e) {

@@ -66,12 +66,7 @@ class MainFormHost : public Host {
 
 }  // namespace
 
-void CreateMainForm() {
-  static MainFormHost mainFormHost;
-  SetHost(&mainFormHost);
-  // An exception that escapes an event handler ends the run as one that
-  // reaches the program entry does.
-  platform::SetFatalHandler(&EndOnUnexpectedError);
+void CreateMainWindow() {
   MainWindow::Events ev;
   ev.installClick = [] { BInstallClick(); };
   ev.closeQuery = [] { return FormCloseQuery(); };
@@ -81,11 +76,20 @@ void CreateMainForm() {
     ReleaseDocuments();
     StopWithError(4);
   };
-  MainForm().Create(ev);
+  if (!MainForm().Create(ev)) EndOnUnexpectedError("the main window could not be created");
+}
+
+void CreateMainForm() {
+  static MainFormHost mainFormHost;
+  SetHost(&mainFormHost);
+  // An exception that escapes an event handler ends the run as one that
+  // reaches the program entry does.
+  platform::SetFatalHandler(&EndOnUnexpectedError);
+  // Start-up makes the window once it knows that it will be shown.
   FormCreate();
   TraceMemory(L"WindowReady");
   if (State().Silent) {
-    // The window is never shown in a silent run; activation happens anyway.
+    // A silent run has no window; activation happens anyway.
     FormActivate();
   } else {
     MainForm().Show(true);

@@ -5,8 +5,14 @@
 
 namespace ek {
 
-// Creates the main window and runs the start-up sequence in its creation.
+// Runs the start-up sequence, then shows the main window or, in a silent
+// run, goes on without one.
 void CreateMainForm();
+// Start-up, when the run is not silent: the window with its controls. A
+// silent run never makes it: the first window of a process loads the display
+// driver, the theme and the common controls, several megabytes that an
+// unattended installation does not need.
+void CreateMainWindow();
 void FormActivate();
 bool FormCloseQuery();
 void FormClose();

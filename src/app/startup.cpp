@@ -1,4 +1,6 @@
 #include "app/startup.h"
+
+#include "app/main_form.h"
 #include "base/result.h"
 
 #include "actions/variables_section.h"
@@ -178,10 +180,8 @@ void ElevatedBranch() {
     platform::ExitNow(1);
   }
   const IniDocument& c = Config();
-  WindowPosition current;
-  if (MainForm().Exists()) MainForm().form().GetPosition(current.left, current.top);
-  const HandOff h = LoadHandOff(c, current);
-  if (MainForm().Exists()) MainForm().form().SetPosition(h.position.left, h.position.top);
+  // The window's position is taken once the window exists (FormCreate).
+  const HandOff h = LoadHandOff(c, WindowPosition{});
   s.LanguageName = h.language;
   s.InstallDir = h.installDir;
   s.MainExe = h.mainExe;
@@ -312,8 +312,19 @@ void FormCreate() {
     }
   }
 
-  if (!s.Relaunched) MainForm().PlaceOnMouseMonitor();
-  if (!s.Silent) MainForm().LoadLogoAndLayout();
+  if (!s.Silent) {
+    CreateMainWindow();
+    if (s.Relaunched) {
+      // Where the first instance's window stood.
+      WindowPosition current;
+      MainForm().form().GetPosition(current.left, current.top);
+      const WindowPosition p = LoadWindowPosition(Config(), current);
+      MainForm().form().SetPosition(p.left, p.top);
+    } else {
+      MainForm().PlaceOnMouseMonitor();
+    }
+    MainForm().LoadLogoAndLayout();
+  }
 
   s.AppNameVersion = GetConstant(1);
   s.CreateUninstaller = SetupBool(L"Uninstall");

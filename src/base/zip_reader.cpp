@@ -27,7 +27,12 @@ constexpr size_t kEocdSize = 22;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
 constexpr size_t kInChunk = 256 * 1024;
+// Inflated pieces: those handed to a second thread are large, so that the
+// threads change hands seldom; written straight to a file, a smaller one
+// serves as well and keeps less memory.
 constexpr size_t kOutChunk = ZipReader::kPieceSize;
+constexpr size_t kDirectOutChunk = 128 * 1024;
+static_assert(kDirectOutChunk <= kOutChunk && kInChunk <= kOutChunk);
 constexpr size_t kPiecesAhead = 2;  // inflated pieces waiting for the sink, at most
 constexpr uint64_t kMaxDeflateRatio = 1032;
 // Far beyond any real archive (millions of entries), but not an allocation
@@ -132,12 +137,16 @@ bool IsSafeEntryName(std::wstring_view name) {
 
 struct ZipReader::Buffers {
   std::unique_ptr<unsigned char[]> in{new unsigned char[kInChunk]};
-  std::unique_ptr<unsigned char[]> out{new unsigned char[kOutChunk]};
+  std::unique_ptr<unsigned char[]> out;  // made when a sink has no pieces of its own
   z_stream zs{};
   bool inflating = false;  // zs holds an inflate state: reset, not made again
 
   ~Buffers() {
     if (inflating) inflateEnd(&zs);
+  }
+  unsigned char* Out() {
+    if (!out) out.reset(new unsigned char[kDirectOutChunk]);
+    return out.get();
   }
   // A fresh raw-deflate state; false when zlib cannot make one.
   bool StartInflate() {
@@ -310,9 +319,11 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink) {
     uint64_t off = dataStart;
     while (left > 0) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(left, kInChunk));
-      if (!source_->ReadAt(off, in, n)) return ZipError::ReadFailed;
-      crc = crc32(crc, in, static_cast<uInt>(n));
-      if (!sink.Write(in, n)) return ZipError::WriteFailed;
+      unsigned char* piece = sink.NextPiece(n);
+      if (!piece) piece = in;
+      if (!source_->ReadAt(off, piece, n)) return ZipError::ReadFailed;
+      crc = crc32(crc, piece, static_cast<uInt>(n));
+      if (!sink.Write(piece, n)) return ZipError::WriteFailed;
       off += n;
       left -= n;
       written += n;
@@ -320,7 +331,6 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink) {
   } else {
     if (!b.StartInflate()) return ZipError::DataError;
     z_stream& zs = b.zs;
-    unsigned char* const out = b.out.get();
     uint64_t left = entry.compressedSize;
     uint64_t off = dataStart;
     bool ended = false;
@@ -334,12 +344,15 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink) {
         zs.next_in = in;
         zs.avail_in = static_cast<uInt>(n);
       }
+      unsigned char* out = sink.NextPiece(kOutChunk);
+      const size_t room = out ? kOutChunk : kDirectOutChunk;
+      if (!out) out = b.Out();
       zs.next_out = out;
-      zs.avail_out = static_cast<uInt>(kOutChunk);
+      zs.avail_out = static_cast<uInt>(room);
       int rc = inflate(&zs, Z_NO_FLUSH);
       if (rc == Z_STREAM_END) ended = true;
       else if (rc != Z_OK && rc != Z_BUF_ERROR) return ZipError::DataError;
-      const size_t produced = kOutChunk - zs.avail_out;
+      const size_t produced = room - zs.avail_out;
       if (rc == Z_BUF_ERROR && produced == 0 && zs.avail_in != 0) return ZipError::DataError;
       if (produced) {
         // Never write more than the entry declares: a bomb stops here.
@@ -366,18 +379,29 @@ class PieceQueue {
     for (auto& p : pieces_) free_.push_back(&p);
   }
 
-  // Producer side: a copy of the data as the next piece; false once the
-  // consumer has stopped.
-  bool Put(const void* data, size_t len) {
+  // Producer side: a free piece to fill in place, kept until it is put;
+  // null once the consumer has stopped.
+  unsigned char* Claim() {
+    if (claimed_) return claimed_->data.get();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
-    if (stopped_) return false;
-    Piece* p = free_.front();
+    if (stopped_) return nullptr;
+    claimed_ = free_.front();
     free_.pop_front();
-    lock.unlock();
-    std::memcpy(p->data.get(), data, len);
+    return claimed_->data.get();
+  }
+  // The data as the next piece (copied unless it is the claimed piece);
+  // false once the consumer has stopped.
+  bool Put(const void* data, size_t len) {
+    if (!claimed_ || data != claimed_->data.get()) {
+      if (len > kOutChunk || !Claim()) return false;
+      std::memcpy(claimed_->data.get(), data, len);
+    }
+    Piece* p = claimed_;
+    claimed_ = nullptr;
     p->size = len;
-    lock.lock();
+    std::lock_guard lock(mutex_);
+    if (stopped_) return false;
     full_.push_back(p);
     changed_.notify_all();
     return true;
@@ -416,6 +440,7 @@ class PieceQueue {
  private:
   Piece pieces_[kPiecesAhead];
   std::deque<Piece*> free_, full_;
+  Piece* claimed_ = nullptr;  // the producer's, between Claim and Put
   std::mutex mutex_;
   std::condition_variable changed_;
   bool finished_ = false, stopped_ = false;
@@ -425,6 +450,7 @@ class QueueSink : public ByteSink {
  public:
   explicit QueueSink(PieceQueue& q) : q_(q) {}
   bool Write(const void* data, size_t len) override { return q_.Put(data, len); }
+  unsigned char* NextPiece(size_t len) override { return len <= kOutChunk ? q_.Claim() : nullptr; }
 
  private:
   PieceQueue& q_;

@@ -65,6 +65,7 @@ std::optional<std::wstring> PickWithShellBrowser(WindowHandle owner, const std::
 
 std::optional<std::wstring> PickFolder(WindowHandle owner, const std::wstring& title, const std::wstring& initial,
                                        bool legacyBrowser) {
+  if (!EnsureCom()) return std::nullopt;
   if (legacyBrowser) return PickWithShellBrowser(owner, title);
   ComPtr<IFileOpenDialog> dialog;
   if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/handles.h"
+#include "platform/system.h"
 
 namespace ek::platform {
 
@@ -174,7 +175,7 @@ Image LoadIconImage(const std::wstring& path, int size) {
 
 Image LoadPngImage(const std::wstring& path) {
   ComPtr<IWICImagingFactory> factory;
-  if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+  if (!EnsureCom() || FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 factory.put_void())))
     return {};
   // Only a PNG: a file of another kind under that name is no logo.

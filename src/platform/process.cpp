@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include "base/result.h"
 #include "base/text.h"
 #include "platform/handles.h"
 #include "platform/system_library.h"
@@ -22,6 +23,8 @@ bool ShellStart(const ShellStartRequest& r, const std::function<bool()>& poll, u
   sei.lpDirectory = nullptr;
   sei.nShow = r.show;
   static const auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+  // The shell runs its extensions through COM.
+  Ignore(EnsureCom());
   if (!shellExecuteEx || !shellExecuteEx(&sei)) return false;
   if (!r.wait) return true;
   UniqueHandle process(sei.hProcess);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "base/result.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
 #include "platform/system_library.h"
@@ -226,6 +227,26 @@ void* SystemProcedure(const wchar_t* dll, const char* name) {
   // Never freed: the functions are used until the process ends.
   HMODULE module = ::LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   return module ? reinterpret_cast<void*>(::GetProcAddress(module, name)) : nullptr;
+}
+
+namespace {
+bool g_comForWindows = false;
+thread_local int t_com = 0;  // 0: not initialised here yet, 1: initialised, -1: failed
+}  // namespace
+
+void UseComForWindows() {
+  g_comForWindows = true;
+  Ignore(EnsureCom());
+}
+
+bool EnsureCom() {
+  if (t_com != 0) return t_com > 0;
+  const HRESULT hr = ::CoInitializeEx(nullptr, g_comForWindows ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+  // An apartment of the other kind, made by someone else, serves as well,
+  // for as long as its maker keeps it: asked again next time.
+  if (hr == RPC_E_CHANGED_MODE) return true;
+  t_com = SUCCEEDED(hr) ? 1 : -1;
+  return t_com > 0;
 }
 
 bool RequestRestart() {

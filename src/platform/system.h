@@ -62,6 +62,15 @@ void RestrictDllSearch();
 // the life of the process; null when either is missing. The programs import
 // at start-up only DLLs that Windows itself never looks for beside them.
 [[nodiscard]] void* SystemProcedure(const wchar_t* dll, const char* name);
+// COM on the calling thread, initialised on first use and kept until the
+// process ends. A run that shows windows says so before its first window and
+// gets the single-threaded apartment (the shell's dialogs need it); a run
+// without windows gets the multithreaded one, because a single-threaded
+// apartment makes a hidden window of its own, and the first window of a
+// process loads the display driver and the theme with it (megabytes that a
+// silent installation never needs).
+void UseComForWindows();
+[[nodiscard]] bool EnsureCom();
 // ExitWindowsEx(EWX_REBOOT). The environment variable EK_TEST_RESTART_RECORD
 // names a file to which the request is appended instead ("EWX_REBOOT" and a
 // line break): the seam through which the tests see a restart that Wine

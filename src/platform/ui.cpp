@@ -1,7 +1,7 @@
 #include "platform/ui.h"
 
 #include <windows.h>
-#include <commctrl.h>
+#include "platform/common_controls.h"
 
 #include <exception>
 
@@ -67,7 +67,7 @@ MsgResult AskOverwrite(WindowHandle owner, const std::wstring& text, const std::
   cfg.pButtons = buttons;
   cfg.nDefaultButton = IDYES;
   int pressed = 0;
-  if (FAILED(::TaskDialogIndirect(&cfg, &pressed, nullptr, nullptr))) {
+  if (FAILED(comctl::TaskDialogIndirect(&cfg, &pressed, nullptr, nullptr))) {
     // Without task dialogs: Yes/No only.
     MessageRequest r{owner, text, caption, MsgIcon::Warning, MsgButtons::YesNo, 1, false};
     return ShowMessage(r) == MsgResult::Yes ? MsgResult::Yes : MsgResult::No;
@@ -113,7 +113,7 @@ void PostQuit(int code) { ::PostQuitMessage(code); }
 
 void InitCommonControls() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES | ICC_LINK_CLASS};
-  ::InitCommonControlsEx(&icc);
+  comctl::InitCommonControlsEx(&icc);
 }
 
 int ScreenDpi() {

@@ -12,7 +12,9 @@
 
 #include "base/text.h"
 #include "platform/accessible.h"
+#include "platform/common_controls.h"
 #include "platform/file_system.h"
+#include "platform/system.h"
 #include "platform/ui.h"
 
 namespace ek::platform {
@@ -200,7 +202,7 @@ Control::~Control() = default;
 
 void Control::AttachWindow(WindowHandle h) {
   hwnd_ = h;
-  ::SetWindowSubclass(H(h), ControlSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
+  comctl::SetWindowSubclass(H(h), ControlSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
   Tag(H(h), name_, parent_ ? parent_->name() : std::wstring(), KindName(kind_));
 }
 
@@ -572,7 +574,7 @@ void RadioGroup::SetItems(const std::vector<std::wstring>& items) {
       // so the items only need to keep their own order.
       if (!buttons_.empty())
         ::SetWindowPos(b, H(buttons_.back()), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      ::SetWindowSubclass(b, ControlSubclass, 2, reinterpret_cast<DWORD_PTR>(this));
+      comctl::SetWindowSubclass(b, ControlSubclass, 2, reinterpret_cast<DWORD_PTR>(this));
       Tag(b, name_ + L"." + ToText(static_cast<int64_t>(i)), name_, L"Radio");
       buttons_.push_back(b);
     } else {
@@ -1152,7 +1154,7 @@ LRESULT CALLBACK ControlSubclassImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, 
       if (id == 1 && c->kind() == Control::Kind::CheckList && msg == WM_LBUTTONDOWN) {
         auto* list = static_cast<CheckList*>(c);
         const LRESULT hit = ::SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, lp);
-        const LRESULT r = ::DefSubclassProc(hwnd, msg, wp, lp);
+        const LRESULT r = comctl::DefSubclassProc(hwnd, msg, wp, lp);
         const int x = static_cast<short>(LOWORD(lp));
         if (HIWORD(hit) == 0 && x < list->ItemHeightPixels() + c->form().Scale(2)) list->Toggle(LOWORD(hit));
         return r;
@@ -1191,12 +1193,12 @@ LRESULT CALLBACK ControlSubclassImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, 
       break;
     case WM_NCDESTROY:
       Untag(hwnd);
-      ::RemoveWindowSubclass(hwnd, ControlSubclass, id);
+      comctl::RemoveWindowSubclass(hwnd, ControlSubclass, id);
       break;
     default:
       break;
   }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  return comctl::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
@@ -1224,6 +1226,9 @@ bool Form::Create(const std::wstring& name, const std::wstring& caption, int cli
   static bool registered = false;
   HINSTANCE inst = ::GetModuleHandleW(nullptr);
   if (!registered) {
+    // The first window: from now on the run has a display.
+    InitCommonControls();
+    UseComForWindows();
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &Impl::Proc;

@@ -51,7 +51,6 @@ bool IsDarkTheme() {
 }
 
 bool MainWindow::Create(const Events& events) {
-  platform::InitCommonControls();
   events_ = events;
   form_.SetFont(FontStyle{L"Verdana", 8});
   if (!form_.Create(L"TFormMain", L"Setup", kClientWidth, kClientHeight, 0xFFFFFF)) return false;
@@ -331,6 +330,7 @@ void MainWindow::LoadWindowTexts() {
   std::wstring caption = ExpandVariables(LangText(L"Title", 0, L"Setup"));
   const size_t amp = caption.find(L"&&");
   if (amp != std::wstring::npos) caption.erase(amp, 1);
+  caption_ = caption;
   if (!created_) return;
   form_.SetCaption(caption);
   const bool accel = Switch(L"-accelkey");
@@ -457,7 +457,7 @@ bool MainWindow::FormKeyDown(int key, bool alt, bool ctrl, bool shift) {
   return false;
 }
 
-std::wstring MainWindow::Caption() const { return created_ ? form_.Caption() : std::wstring(L"Setup"); }
+std::wstring MainWindow::Caption() const { return created_ ? form_.Caption() : caption_; }
 void MainWindow::Show(bool visible) {
   if (created_) form_.Show(visible);
 }

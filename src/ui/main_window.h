@@ -108,6 +108,8 @@ class MainWindow {
   bool logoLoaded_ = false;
   bool installFocused_ = false;
   int progress_ = -1;
+  // The caption of message boxes when there is no window (a silent run).
+  std::wstring caption_ = L"Setup";
 };
 
 MainWindow& MainForm();

@@ -2,6 +2,7 @@
 // temporary folder, silent mode, the log and the operating-system gate.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -235,6 +236,29 @@ TEST_F(Startup, LogOfASilentRun) {
   Product q("nolog");
   EXPECT_EQ(RunSetup(Package(q), {{"/S"}}).exitCode, 0);
   EXPECT_EQ(ReadSetupLog(), "");
+}
+
+// A silent run shows nothing, so it makes no window at all: the common
+// controls, the theme and the display driver, which the first window of a
+// process loads (megabytes of memory), stay out of it. A shortcut still
+// gets its shell link, through COM without a window.
+TEST_F(Startup, SilentRunLoadsNoWindowLibraries) {
+  Product p("nowindow");
+  p.SetIni(Product::StandardSetup() +
+           "[Shortcuts]\r\n0=<InstallDir>*?Readme*?<InstallDir>\\readme.txt*?*?*?*?*?*?Normal*?No\r\n");
+  const std::string trace = BuildDir() + "/e2e-work/nowindow-" + p.guid().substr(1, 8) + ".txt";
+  RunOptions o;
+  o.args = {"/S"};
+  o.env = {{"EK_MEMORY_TRACE", WinPath(trace)}};
+  RunResult r = RunSetup(Package(p), o);
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.dialogs.empty());
+  EXPECT_TRUE(Exists(p.installDirUnix() + "/Readme.lnk"));
+  std::string modules = ReadFile(trace);
+  RemoveAll(trace);
+  ASSERT_TRUE(Contains(modules, "Finish\t")) << modules;  // traced to the end
+  for (auto& c : modules) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* dll : {"comctl32.dll", "uxtheme.dll", "winex11.drv"}) EXPECT_FALSE(Contains(modules, dll)) << dll;
 }
 
 TEST_F(Startup, OperatingSystemGateOnTwoWindowsVersions) {
