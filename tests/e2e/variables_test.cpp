@@ -250,8 +250,9 @@ TEST_F(Variables, TheWindowAnswersWhileASlowServerSends) {
   const std::string pkg = Package(
       p, "SetupParameters=-geturlremnl\r\n",
       {Var("<Slow>", "GETURL", server.Url("slow/slow.txt?pieces=20&ms=200"), "STRING", "none")}, {"<Slow>"});
+  // Interactive: a silent run has no window to answer.
   RunOptions o;
-  o.args = {"/S"};
+  o.pressInstall = true;
   o.alongside = {"responsive", "60"};
   RunResult r = RunSetup(pkg, o);
   ASSERT_EQ(r.exitCode, 0);
