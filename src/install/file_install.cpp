@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "base/file_record.h"
@@ -119,7 +120,12 @@ std::wstring ArchivePath() { return State().SetupTempDir + L"\\ekdatafile.zip"; 
 struct ExtractFailure {
   std::wstring cause;
   ZipError damage = ZipError::None;  // not None: the archive, not the disk, failed
+  bool existed = false;              // CreateMode::OnlyIfAbsent found a file there
 };
+
+// How the file is made: over one that may be there, where none is known to
+// be (the name is then looked up once, not twice), or only where none is.
+enum class CreateMode { Replace, Absent, OnlyIfAbsent };
 
 // Pending window messages at most every few hundredths of a second: often
 // enough for the window to repaint and a close request to come through,
@@ -161,10 +167,17 @@ constexpr uint64_t kInflateAheadFrom = 1024 * 1024;
 
 // Writes one entry to an exact path, with the stored time and attributes.
 [[nodiscard]] bool ExtractEntryTo(DataArchive& a, const ZipEntry& e, const std::wstring& dest, bool setTime, bool setAttributes,
-                    ExtractFailure* failure = nullptr) {
+                    ExtractFailure* failure = nullptr, CreateMode mode = CreateMode::Replace) {
   platform::File out;
-  if (!out.Create(dest)) {
-    if (failure) failure->cause = FailureCause();
+  bool existed = false;
+  const bool created = mode == CreateMode::Replace ? out.Create(dest)
+                       : mode == CreateMode::Absent ? out.CreateAbsent(dest)
+                                                    : out.CreateNew(dest, &existed);
+  if (!created) {
+    if (failure) {
+      failure->existed = existed;
+      if (!existed) failure->cause = FailureCause();
+    }
     return false;
   }
   PacedFileSink sink(out);
@@ -299,21 +312,36 @@ class FileStage {
     // Whether the destination is known not to be there: then nothing needs
     // to look for it again before the copy.
     bool absent = true;
+    // In a folder that this stage made, only this installation's own files
+    // can be there: the file is not looked for first, its making finds one
+    // that is there (under Wine each look for a missing name reads the whole
+    // folder, which made thousands of files in one folder quadratic).
+    const bool inMadeFolder = !folderRecord && madeFolders_.count(FolderPart(d)) != 0;
 
     if (!folderRecord) {
       host().SetProgress(30 + static_cast<int>(std::lround(static_cast<double>(i) * 70.0 / total_)));
       g_pacer.Pump();
-      if (platform::FileExists(xd)) {
-        if (recordIt && settings_.keepExistingOutOfList) recordIt = false;
-        if (!ClearExistingFile(i, d, xd, record.Overwrite(), absent)) return;
-      }
+      if (!inMadeFolder && platform::FileExists(xd) && !ClearExisting(i, d, xd, record, recordIt, absent)) return;
     }
     if (folderRecord || !FolderExists(FolderPart(d))) {
       if (!CreateFoldersFor(d, raw, recordIt)) return;
     }
     if (folderRecord) return;
+    if (inMadeFolder) {
+      if (!CopyWithRetry(i, d, xd, recordIt, true, true)) return;
+      // An earlier record put a file there: it is treated as any file that is there.
+      if (platform::FileExists(xd) && !ClearExisting(i, d, xd, record, recordIt, absent)) return;
+    }
     if (!absent) FreeFileInTheWay(d, xd);
-    CopyWithRetry(i, d, xd, recordIt, absent);
+    CopyWithRetry(i, d, xd, recordIt, absent, false);
+  }
+
+  // A file that is there before its copy: false when it stays and the
+  // record ends.
+  bool ClearExisting(int i, const std::wstring& d, const std::wstring& xd, const FileRecord& record, bool& recordIt,
+                     bool& absent) {
+    if (recordIt && settings_.keepExistingOutOfList) recordIt = false;
+    return ClearExistingFile(i, d, xd, record.Overwrite(), absent);
   }
 
   // Files of one folder follow each other: the folder found or made for the
@@ -381,6 +409,7 @@ class FileStage {
   bool CreateFoldersFor(const std::wstring& d, const std::wstring& raw, bool recordIt) {
     auto& s = State();
     const auto failed = CreateMissingFolders(d, FolderScanStart(d), [&](const std::wstring& folder) {
+      madeFolders_.insert(folder);
       if (s.CreateUninstaller && recordIt) AddToUninstallList(uninstall::kFolders, {folder});
     });
     if (!failed) {
@@ -423,33 +452,38 @@ class FileStage {
     }
   }
 
-  // The entry to its destination, as often as the user asks to retry.
-  void CopyWithRetry(int i, const std::wstring& d, const std::wstring& xd, bool recordIt, bool absent) {
+  // The entry to its destination, as often as the user asks to retry. With
+  // `onlyIfAbsent` a file that is there stays untouched and the result is
+  // true: the caller decides about it. Otherwise the result is false.
+  bool CopyWithRetry(int i, const std::wstring& d, const std::wstring& xd, bool recordIt, bool absent,
+                     bool onlyIfAbsent) {
     auto& s = State();
     while (true) {
       // A file that cannot be deleted makes the extraction fail, which is reported.
       if (!absent && platform::FileExists(xd)) Ignore(platform::DeleteFileAt(xd));
+      const CreateMode mode = onlyIfAbsent ? CreateMode::OnlyIfAbsent : absent ? CreateMode::Absent : CreateMode::Replace;
       absent = false;  // a retry looks again
       const ZipEntry* e = archive_.Entry(static_cast<size_t>(i));
       ExtractFailure failure;
       // Named before it is written: a file cut short by a kill is known.
       if (e) JournalFileAhead(d);
-      if (e && ExtractEntryTo(archive_, *e, xd, settings_.setModifyTime, settings_.setAttributes, &failure)) {
+      if (e && ExtractEntryTo(archive_, *e, xd, settings_.setModifyTime, settings_.setAttributes, &failure, mode)) {
         // Only a courtesy to tools that look at creation times.
         if (settings_.stampCreation) Ignore(platform::SetCreationTimeNow(xd));
         if (s.CreateUninstaller && recordIt) AddToUninstallList(uninstall::kFiles, {d});
         g_pacer.Pump();
         if (total_ < 50) platform::SleepMs(100);
-        return;
+        return false;
       }
       JournalFileAhead(std::wstring());  // what is there now is not the setup's half
+      if (failure.existed) return true;
       LogFailure(L"Unable to create file: " + d, failure.cause);
       // A disk can be freed and a program closed; a damaged package stays
       // damaged, and the log says so.
       if (!e) WriteLog(L"Error=Damaged package: the data archive has no entry " + ToText(i));
       else if (failure.damage != ZipError::None)
         WriteLog(L"Error=Damaged package: entry " + ToText(i) + L" of the data archive: " + ZipErrorText(failure.damage));
-      if (!RetryAfterFailure(d, platform::FileExists(xd))) return;
+      if (!RetryAfterFailure(d, platform::FileExists(xd))) return false;
     }
   }
 
@@ -480,6 +514,7 @@ class FileStage {
   const int sourceFiles_;
   std::optional<OverwriteMode> remembered_;  // Yes to All or No to All
   std::wstring knownFolder_;                 // the folder of the last file, which exists
+  std::unordered_set<std::wstring> madeFolders_;  // as the records spell them
 };
 
 }  // namespace

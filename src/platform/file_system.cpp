@@ -159,6 +159,18 @@ bool File::Create(const std::wstring& path) {
   return IsOpen();
 }
 
+bool File::CreateNew(const std::wstring& path, bool* existed) {
+  impl_->handle.reset(::CreateFileW(path.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (existed) *existed = !IsOpen() && ::GetLastError() == ERROR_FILE_EXISTS;
+  return IsOpen();
+}
+
+bool File::CreateAbsent(const std::wstring& path) {
+  bool existed = false;
+  return CreateNew(path, &existed) || (existed && Create(path));
+}
+
 bool File::OpenReadWrite(const std::wstring& path) {
   impl_->handle.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

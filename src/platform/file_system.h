@@ -65,6 +65,13 @@ class File {
   [[nodiscard]] bool OpenRead(const std::wstring& path);
   // Creates or replaces the file.
   [[nodiscard]] bool Create(const std::wstring& path);
+  // Creates the file only where none is; *existed tells whether one was
+  // there (and is left as it is).
+  [[nodiscard]] bool CreateNew(const std::wstring& path, bool* existed);
+  // Create for a file known not to be there: Windows then looks the name up
+  // once instead of twice (under Wine each lookup of a missing name reads
+  // the whole folder). One that is there after all is replaced as by Create.
+  [[nodiscard]] bool CreateAbsent(const std::wstring& path);
   // Opens an existing file for reading and writing in place.
   [[nodiscard]] bool OpenReadWrite(const std::wstring& path);
   [[nodiscard]] bool IsOpen() const;

@@ -152,6 +152,29 @@ TEST_F(InstallFiles, OverwriteModesAgainstOlderAndNewerFiles) {
   EXPECT_TRUE(replaced("m0-older"));  // ask: the silent answer is yes
 }
 
+// Two records of one package with one destination, in a folder that the
+// installation makes: the second finds the first one's file there and
+// treats it by its mode like any file that is there.
+TEST_F(InstallFiles, AFileOfAnEarlierRecordIsThereForTheNextOne) {
+  Product p("twice");
+  p.AddEnglish();
+  p.SetIni(Product::StandardSetup());
+  p.AddPayload("first.txt", "first record\r\n");
+  p.AddPayload("second.txt", "second record\r\n");
+  const char* modes[] = {"11", "31", "01"};
+  for (const char* m : modes) {
+    const std::string dest = std::string("<InstallDir>\\made\\m") + m + ".txt|";
+    p.AddRecord("first.txt|" + dest + "11");
+    p.AddRecord("second.txt|" + dest + m);
+  }
+  const std::string dir = p.installDirUnix();
+  cleanup_.push_back(dir);
+  ASSERT_EQ(RunSetup(p.Build(), {{"/S"}}).exitCode, 0);
+  EXPECT_EQ(ReadFile(dir + "/made/m11.txt"), "second record\r\n");
+  EXPECT_EQ(ReadFile(dir + "/made/m31.txt"), "first record\r\n");  // kept
+  EXPECT_EQ(ReadFile(dir + "/made/m01.txt"), "second record\r\n");  // ask: the silent answer is yes
+}
+
 TEST_F(InstallFiles, NewerTestUsesVersionResourcesBeforeDates) {
   // Both carry the same file version: an equal version never replaces, even
   // when the package's copy is newer by date.
