@@ -27,7 +27,7 @@ const char* const kTakenByName[] = {"shcore.dll",  "dwmapi.dll",  "msftedit.dll"
                                     "apphelp.dll", "wldp.dll",    "textinputframework.dll", "uiautomationcore.dll"};
 // DLLs that the programs once imported; Windows looks for them beside the
 // program first.
-const char* const kOnceImported[] = {"version.dll", "zlib1.dll", "oleacc.dll", "msimg32.dll"};
+const char* const kOnceImported[] = {"version.dll", "zlib1.dll", "oleacc.dll", "msimg32.dll", "comctl32.dll"};
 
 template <typename F>
 void ForEachPlanted(F f) {
@@ -101,12 +101,12 @@ class DllPlanting : public SetupRunTest {
 };
 
 TEST_F(DllPlanting, ProgramsImportOnlyDllsWindowsNeverTakesFromBesideThem) {
-  // Known DLLs of Windows (and the common controls, which the manifest binds
-  // to the system's side-by-side copy); their imports bring in nothing from
-  // the program's folder. Everything else is loaded at run time from the
-  // system folder.
-  const std::set<std::string> allowed = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",    "ADVAPI32.DLL",
-                                         "MSVCRT.DLL",   "OLE32.DLL",  "OLEAUT32.DLL", "COMCTL32.DLL"};
+  // Known DLLs of Windows; their imports bring in nothing from the
+  // program's folder. Everything else is loaded at run time from the system
+  // folder, the common controls too (with the first window: a silent run
+  // needs none).
+  const std::set<std::string> allowed = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "ADVAPI32.DLL",
+                                         "MSVCRT.DLL",   "OLE32.DLL",  "OLEAUT32.DLL"};
   for (const std::string& exe : {EnginePath(), UninstallerPath()}) {
     const auto dlls = ImportedDlls(exe);
     ASSERT_FALSE(dlls.empty()) << exe;
