@@ -123,8 +123,10 @@ void DropRecordedCommands() {
 
 // Large blocks for a large archive, but never so large that the bar would
 // skip one of its 30 steps: a block is at most a sixty-fourth of the archive.
+// Under Wine, blocks of 512 KiB copy steadily fastest; 1 MiB blocks take
+// up to three times as long.
 size_t CopyBlockSize(uint64_t total) {
-  constexpr size_t kSmallest = 4096, kLargest = 1024 * 1024;
+  constexpr size_t kSmallest = 4096, kLargest = 512 * 1024;
   const uint64_t share = (total / 64) & ~static_cast<uint64_t>(kSmallest - 1);
   return static_cast<size_t>(std::clamp<uint64_t>(share, kSmallest, kLargest));
 }
