@@ -112,7 +112,7 @@ void IniDocument::Parse(std::wstring_view text) {
         current = nullptr;
       } else {
         sectionIndex_.emplace(std::move(folded), sections_.size());
-        sections_.push_back(Section{std::move(name), {}});
+        sections_.emplace_back(std::move(name));
         index_.emplace_back();
         current = &sections_.back();
         ignoring = false;
@@ -224,7 +224,7 @@ IniDocument::Section& IniDocument::EnsureSection(std::wstring_view section) {
   size_t s = FindSectionIndex(section);
   if (s != npos) return sections_[s];
   sectionIndex_.emplace(FoldCase(section), sections_.size());
-  sections_.push_back(Section{std::wstring(section), {}});
+  sections_.emplace_back(std::wstring(section));
   index_.emplace_back();
   return sections_.back();
 }

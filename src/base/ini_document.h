@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,17 @@ class IniDocument {
   struct Section {
     std::wstring name;
     Entries entries;
+
+    Section() = default;
+    explicit Section(std::wstring sectionName) : name(std::move(sectionName)) {}
+    Section(const Section&) = default;
+    Section& operator=(const Section&) = default;
+    // Declared noexcept: std::deque's own move is not (it allocates), so a
+    // vector of sections would copy every entry of every section each time
+    // it grows. A failed allocation ends the program here as it would in
+    // the deque's own move assignment, which is noexcept.
+    Section(Section&& other) noexcept : name(std::move(other.name)), entries(std::move(other.entries)) {}
+    Section& operator=(Section&& other) noexcept = default;
   };
 
   IniDocument() = default;
