@@ -212,21 +212,65 @@ constexpr size_t kShortNeedle = 32;
 
 // Longer needles (for example a text function with a long argument) use
 // Knuth-Morris-Pratt on the folded characters, so that periodic texts stay
-// linear too.
-size_t FindLongNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
-  const std::wstring pattern = FoldCase(needle);
-  const size_t m = pattern.size();
-  std::vector<size_t> border(m, 0);
-  for (size_t i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
-    if (pattern[i] == pattern[k]) ++k;
-    border[i] = k;
+// linear too. The table is made once for every search of the same needle.
+class LongNeedle {
+ public:
+  explicit LongNeedle(std::wstring_view needle) : pattern_(FoldCase(needle)), border_(pattern_.size(), 0) {
+    const size_t m = pattern_.size();
+    for (size_t i = 1, k = 0; i < m; ++i) {
+      while (k > 0 && pattern_[i] != pattern_[k]) k = border_[k - 1];
+      if (pattern_[i] == pattern_[k]) ++k;
+      border_[i] = k;
+    }
   }
-  for (size_t i = from, k = 0; i < hay.size(); ++i) {
-    const wchar_t c = FoldChar(hay[i]);
-    while (k > 0 && c != pattern[k]) k = border[k - 1];
-    if (c == pattern[k]) ++k;
-    if (k == m) return i + 1 - m;
+
+  size_t FindIn(std::wstring_view hay, size_t from) const {
+    const size_t m = pattern_.size();
+    for (size_t i = from, k = 0; i < hay.size(); ++i) {
+      const wchar_t c = FoldChar(hay[i]);
+      while (k > 0 && c != pattern_[k]) k = border_[k - 1];
+      if (c == pattern_[k]) ++k;
+      if (k == m) return i + 1 - m;
+    }
+    return npos;
+  }
+
+ private:
+  std::wstring pattern_;
+  std::vector<size_t> border_;
+};
+
+// The first place at or after `i` (up to `last`) where the first character
+// can match. Only "I" has a character beyond ASCII folding to it (the dotless
+// i), so an ASCII first character other than that needs no folding: a
+// character that is not a letter (the "<" of every variable name) is found by
+// the library's search, a letter by its two cases.
+size_t NextFirstCharacter(std::wstring_view hay, wchar_t first, size_t i, size_t last) {
+  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(first));
+  const bool upper = u >= 'A' && u <= 'Z', lower = u >= 'a' && u <= 'z';
+  if (u < 0x80 && !upper && !lower) {
+    const size_t at = hay.find(first, i);
+    return at <= last ? at : npos;
+  }
+  if ((upper || lower) && u != 'I' && u != 'i') {
+    const wchar_t up = static_cast<wchar_t>(upper ? u : u - 32), low = static_cast<wchar_t>(upper ? u + 32 : u);
+    for (; i <= last; ++i)
+      if (hay[i] == up || hay[i] == low) return i;
+    return npos;
+  }
+  const wchar_t folded = FoldChar(first);
+  for (; i <= last; ++i)
+    if (FoldChar(hay[i]) == folded) return i;
+  return npos;
+}
+
+size_t FindShortNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
+  const size_t last = hay.size() - needle.size();
+  for (size_t i = NextFirstCharacter(hay, needle[0], from, last); i != npos;
+       i = i < last ? NextFirstCharacter(hay, needle[0], i + 1, last) : npos) {
+    size_t k = 1;
+    while (k < needle.size() && FoldChar(hay[i + k]) == FoldChar(needle[k])) ++k;
+    if (k == needle.size()) return i;
   }
   return npos;
 }
@@ -238,15 +282,23 @@ size_t FindNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) 
   if (needle.size() > hay.size()) return npos;
   const size_t last = hay.size() - needle.size();
   if (from > last) return npos;
-  if (needle.size() > kShortNeedle) return FindLongNoCase(hay, needle, from);
-  const wchar_t first = FoldChar(needle[0]);
-  for (size_t i = from; i <= last; ++i) {
-    if (FoldChar(hay[i]) != first) continue;
-    size_t k = 1;
-    while (k < needle.size() && FoldChar(hay[i + k]) == FoldChar(needle[k])) ++k;
-    if (k == needle.size()) return i;
+  if (needle.size() > kShortNeedle) return LongNeedle(needle).FindIn(hay, from);
+  return FindShortNoCase(hay, needle, from);
+}
+
+std::vector<size_t> FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
+  std::vector<size_t> hits;
+  if (needle.empty() || needle.size() > hay.size() || from > hay.size() - needle.size()) return hits;
+  if (needle.size() > kShortNeedle) {
+    const LongNeedle prepared(needle);
+    for (size_t h = prepared.FindIn(hay, from); h != npos; h = prepared.FindIn(hay, h + needle.size())) hits.push_back(h);
+  } else {
+    const size_t last = hay.size() - needle.size();
+    for (size_t h = FindShortNoCase(hay, needle, from); h != npos;
+         h = h + needle.size() <= last ? FindShortNoCase(hay, needle, h + needle.size()) : npos)
+      hits.push_back(h);
   }
-  return npos;
+  return hits;
 }
 
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
@@ -274,17 +326,15 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view from, std::wst
 }
 
 std::wstring ReplaceAllNoCase(std::wstring_view text, std::wstring_view from, std::wstring_view to) {
-  if (from.empty()) return std::wstring(text);
+  const std::vector<size_t> hits = FindAllNoCase(text, from);
+  if (hits.empty()) return std::wstring(text);
   std::wstring out;
-  size_t pos = 0;
-  size_t hit = FindNoCase(text, from, 0);
-  if (hit == npos) return std::wstring(text);
   out.reserve(text.size());
-  while (hit != npos) {
+  size_t pos = 0;
+  for (size_t hit : hits) {
     out.append(text.substr(pos, hit - pos));
     out.append(to);
     pos = hit + from.size();
-    hit = FindNoCase(text, from, pos);
   }
   out.append(text.substr(pos));
   return out;
