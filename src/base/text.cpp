@@ -521,10 +521,11 @@ DecodedText DecodeText(std::string_view bytes, TextEncoding fallback, AnsiDecode
   if (bytes.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF))) {
     const bool le = b(0) == 0xFF;
     out.encoding = le ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
-    out.text.reserve((bytes.size() - 2) / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      unsigned v = le ? (b(i) | (b(i + 1) << 8)) : ((b(i) << 8) | b(i + 1));
-      out.text.push_back(static_cast<wchar_t>(v));
+    // Sized once and filled in place: a file is often most of a megabyte.
+    out.text.resize((bytes.size() - 2) / 2);
+    for (size_t k = 0, i = 2; k < out.text.size(); ++k, i += 2) {
+      const unsigned v = le ? (b(i) | (b(i + 1) << 8)) : ((b(i) << 8) | b(i + 1));
+      out.text[k] = static_cast<wchar_t>(v);
     }
     return out;
   }
@@ -533,8 +534,8 @@ DecodedText DecodeText(std::string_view bytes, TextEncoding fallback, AnsiDecode
     if (ansi) {
       out.text = ansi(bytes);
     } else {
-      out.text.reserve(bytes.size());
-      for (char c : bytes) out.text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+      out.text.resize(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) out.text[i] = static_cast<wchar_t>(b(i));
     }
   } else {
     out.text = Utf8ToWide(bytes);
