@@ -252,25 +252,28 @@ size_t NextFirstCharacter(std::wstring_view hay, wchar_t first, size_t i, size_t
     const size_t at = hay.find(first, i);
     return at <= last ? at : npos;
   }
+  const wchar_t* p = hay.data();
   if ((upper || lower) && u != 'I' && u != 'i') {
     const wchar_t up = static_cast<wchar_t>(upper ? u : u - 32), low = static_cast<wchar_t>(upper ? u + 32 : u);
     for (; i <= last; ++i)
-      if (hay[i] == up || hay[i] == low) return i;
+      if (p[i] == up || p[i] == low) return i;
     return npos;
   }
   const wchar_t folded = FoldChar(first);
   for (; i <= last; ++i)
-    if (FoldChar(hay[i]) == folded) return i;
+    if (FoldChar(p[i]) == folded) return i;
   return npos;
 }
 
 size_t FindShortNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
-  const size_t last = hay.size() - needle.size();
-  for (size_t i = NextFirstCharacter(hay, needle[0], from, last); i != npos;
-       i = i < last ? NextFirstCharacter(hay, needle[0], i + 1, last) : npos) {
+  const size_t last = hay.size() - needle.size(), m = needle.size();
+  const wchar_t* n = needle.data();
+  for (size_t i = NextFirstCharacter(hay, n[0], from, last); i != npos;
+       i = i < last ? NextFirstCharacter(hay, n[0], i + 1, last) : npos) {
+    const wchar_t* h = hay.data() + i;
     size_t k = 1;
-    while (k < needle.size() && FoldChar(hay[i + k]) == FoldChar(needle[k])) ++k;
-    if (k == needle.size()) return i;
+    while (k < m && (h[k] == n[k] || FoldChar(h[k]) == FoldChar(n[k]))) ++k;
+    if (k == m) return i;
   }
   return npos;
 }
