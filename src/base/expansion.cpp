@@ -56,8 +56,11 @@ bool Spend(size_t amount) {
 // Every occurrence of `from` (ignoring case) becomes `to`, unless the text
 // would then pass `limit` characters: then nothing changes. False when
 // nothing was replaced.
-// `start`: no place before it holds `from`.
-bool ReplaceWithin(std::wstring& t, std::wstring_view from, std::wstring_view to, size_t limit, size_t start = 0) {
+// `start`: no place before it holds `from`. The new text is made in `spare`,
+// which then holds the old one: an expansion's many replacements reuse two
+// buffers instead of allocating one of the text's size each.
+bool ReplaceWithin(std::wstring& t, std::wstring& spare, std::wstring_view from, std::wstring_view to, size_t limit,
+                   size_t start = 0) {
   if (from.empty() || !Spend(t.size())) return false;
   const std::vector<size_t> hits = FindAllNoCase(t, from, start);
   if (hits.empty()) return false;
@@ -66,7 +69,8 @@ bool ReplaceWithin(std::wstring& t, std::wstring_view from, std::wstring_view to
     if (hits.size() > room / (to.size() - from.size())) return false;
   }
   if (!Spend(t.size() + hits.size() * to.size())) return false;
-  std::wstring out;
+  std::wstring& out = spare;
+  out.clear();
   out.reserve(t.size() - hits.size() * from.size() + hits.size() * to.size());
   size_t pos = 0;
   for (size_t h : hits) {
@@ -75,7 +79,7 @@ bool ReplaceWithin(std::wstring& t, std::wstring_view from, std::wstring_view to
     pos = h + from.size();
   }
   out.append(t, pos, std::wstring::npos);
-  t = std::move(out);
+  t.swap(out);
   return true;
 }
 
@@ -235,7 +239,7 @@ class Expansion {
       const size_t end = t_.find(L"%>", env + 2);
       if (end != std::wstring::npos) {
         const std::wstring name = t_.substr(env + 2, end - env - 2);
-        ReplaceWithin(t_, L"<%" + name + L"%>", source_.Environment(name), limit_);
+        ReplaceWithin(t_, spare_, L"<%" + name + L"%>", source_.Environment(name), limit_);
       }
     }
     return std::move(t_);
@@ -249,7 +253,7 @@ class Expansion {
     if (!index_.MayContain(name) || !Spend(t_.size())) return;
     const size_t first = FindNoCase(t_, name.text);
     if (first == npos) return;
-    if (ReplaceWithin(t_, name.text, valueOf(), limit_, first) && Spend(t_.size())) index_.Rebuild(t_);
+    if (ReplaceWithin(t_, spare_, name.text, valueOf(), limit_, first) && Spend(t_.size())) index_.Rebuild(t_);
   }
 
   // Only the first "<COMPONENT...>" token is evaluated.
@@ -262,7 +266,7 @@ class Expansion {
     const std::wstring token = t_.substr(start, close - start + 1);
     const int n = ParseInt32Or(std::wstring_view(token).substr(10, token.size() - 11), -1);
     if (n < 1) return;
-    if (const auto checked = source_.ComponentChecked(n)) ReplaceWithin(t_, token, *checked ? L"1" : L"0", limit_);
+    if (const auto checked = source_.ComponentChecked(n)) ReplaceWithin(t_, spare_, token, *checked ? L"1" : L"0", limit_);
   }
 
   // Only the first occurrence of each function is evaluated; its token is then
@@ -304,7 +308,7 @@ class Expansion {
         }
         case 6: value = ToUpperAscii(ExpandWith(arg, source_)); break;
       }
-      ReplaceWithin(t_, std::wstring(name) + arg + L"]", value, limit_);
+      ReplaceWithin(t_, spare_, std::wstring(name) + arg + L"]", value, limit_);
     }
   }
 
@@ -321,6 +325,7 @@ class Expansion {
   }
 
   std::wstring t_;
+  std::wstring spare_;  // see ReplaceWithin
   const size_t limit_;
   VariableSource& source_;
   TokenIndex index_{std::wstring()};
