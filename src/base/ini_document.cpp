@@ -267,13 +267,11 @@ void IniDocument::DeleteKey(std::wstring_view section, std::wstring_view key) {
   size_t s = FindSectionIndex(section);
   if (s == npos) return;
   auto& entries = sections_[s].entries;
-  bool removed = false;
-  for (size_t i = entries.size(); i-- > 0;) {
-    if (EqualsNoCase(entries[i].key, key)) {
-      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-      removed = true;
-    }
-  }
+  // One pass that closes the gaps, not one erase (and shift) per entry: a
+  // damaged file may repeat a key thousands of times.
+  const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return EqualsNoCase(e.key, key); });
+  const bool removed = kept != entries.end();
+  entries.erase(kept, entries.end());
   if (removed) {
     ReindexSection(s);
     Changed();
