@@ -56,20 +56,27 @@ bool Spend(size_t amount) {
 // Every occurrence of `from` (ignoring case) becomes `to`, unless the text
 // would then pass `limit` characters: then nothing changes. False when
 // nothing was replaced.
-// `start`: no place before it holds `from`. The new text is made in `spare`,
-// which then holds the old one: an expansion's many replacements reuse two
-// buffers instead of allocating one of the text's size each.
-bool ReplaceWithin(std::wstring& t, std::wstring& spare, std::wstring_view from, std::wstring_view to, size_t limit,
+// What replacements reuse from one to the next within an expansion: the
+// places found, and a second text buffer (the new text is made in it, which
+// then holds the old one), instead of allocating both for each replacement.
+struct Scratch {
+  std::vector<size_t> hits;
+  std::wstring spare;
+};
+
+// `start`: no place before it holds `from`.
+bool ReplaceWithin(std::wstring& t, Scratch& scratch, std::wstring_view from, std::wstring_view to, size_t limit,
                    size_t start = 0) {
   if (from.empty() || !Spend(t.size())) return false;
-  const std::vector<size_t> hits = FindAllNoCase(t, from, start);
+  std::vector<size_t>& hits = scratch.hits;
+  FindAllNoCase(t, from, start, hits);
   if (hits.empty()) return false;
   if (to.size() > from.size()) {
     const size_t room = limit > t.size() ? limit - t.size() : 0;
     if (hits.size() > room / (to.size() - from.size())) return false;
   }
   if (!Spend(t.size() + hits.size() * to.size())) return false;
-  std::wstring& out = spare;
+  std::wstring& out = scratch.spare;
   out.clear();
   out.reserve(t.size() - hits.size() * from.size() + hits.size() * to.size());
   size_t pos = 0;
@@ -239,7 +246,7 @@ class Expansion {
       const size_t end = t_.find(L"%>", env + 2);
       if (end != std::wstring::npos) {
         const std::wstring name = t_.substr(env + 2, end - env - 2);
-        ReplaceWithin(t_, spare_, L"<%" + name + L"%>", source_.Environment(name), limit_);
+        ReplaceWithin(t_, scratch_, L"<%" + name + L"%>", source_.Environment(name), limit_);
       }
     }
     return std::move(t_);
@@ -253,7 +260,7 @@ class Expansion {
     if (!index_.MayContain(name) || !Spend(t_.size())) return;
     const size_t first = FindNoCase(t_, name.text);
     if (first == npos) return;
-    if (ReplaceWithin(t_, spare_, name.text, valueOf(), limit_, first) && Spend(t_.size())) index_.Rebuild(t_);
+    if (ReplaceWithin(t_, scratch_, name.text, valueOf(), limit_, first) && Spend(t_.size())) index_.Rebuild(t_);
   }
 
   // Only the first "<COMPONENT...>" token is evaluated.
@@ -266,7 +273,7 @@ class Expansion {
     const std::wstring token = t_.substr(start, close - start + 1);
     const int n = ParseInt32Or(std::wstring_view(token).substr(10, token.size() - 11), -1);
     if (n < 1) return;
-    if (const auto checked = source_.ComponentChecked(n)) ReplaceWithin(t_, spare_, token, *checked ? L"1" : L"0", limit_);
+    if (const auto checked = source_.ComponentChecked(n)) ReplaceWithin(t_, scratch_, token, *checked ? L"1" : L"0", limit_);
   }
 
   // Only the first occurrence of each function is evaluated; its token is then
@@ -308,7 +315,7 @@ class Expansion {
         }
         case 6: value = ToUpperAscii(ExpandWith(arg, source_)); break;
       }
-      ReplaceWithin(t_, spare_, std::wstring(name) + arg + L"]", value, limit_);
+      ReplaceWithin(t_, scratch_, std::wstring(name) + arg + L"]", value, limit_);
     }
   }
 
@@ -325,7 +332,7 @@ class Expansion {
   }
 
   std::wstring t_;
-  std::wstring spare_;  // see ReplaceWithin
+  Scratch scratch_;
   const size_t limit_;
   VariableSource& source_;
   TokenIndex index_{std::wstring()};
@@ -336,9 +343,8 @@ class Expansion {
 std::span<const BuiltInVariable> BuiltInVariables() { return kVariables; }
 
 std::wstring ExpandWith(std::wstring_view text, VariableSource& source) {
-  std::wstring t(text);
-  if (t.empty()) return t;
-  t = ReplaceAll(t, L"<#>", L"\r\n");
+  if (text.empty()) return std::wstring();
+  std::wstring t = ReplaceAll(text, L"<#>", L"\r\n");
   if (t.find_first_of(L"<[") == std::wstring::npos) return t;
   if (g_depth == 0) g_budget = ExpansionWork(t.size());
   if (g_depth >= kMaxDepth || !Spend(t.size() + 1)) return t;

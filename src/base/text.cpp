@@ -291,7 +291,13 @@ size_t FindNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) 
 
 std::vector<size_t> FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
   std::vector<size_t> hits;
-  if (needle.empty() || needle.size() > hay.size() || from > hay.size() - needle.size()) return hits;
+  FindAllNoCase(hay, needle, from, hits);
+  return hits;
+}
+
+void FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from, std::vector<size_t>& hits) {
+  hits.clear();
+  if (needle.empty() || needle.size() > hay.size() || from > hay.size() - needle.size()) return;
   if (needle.size() > kShortNeedle) {
     const LongNeedle prepared(needle);
     for (size_t h = prepared.FindIn(hay, from); h != npos; h = prepared.FindIn(hay, h + needle.size())) hits.push_back(h);
@@ -301,7 +307,6 @@ std::vector<size_t> FindAllNoCase(std::wstring_view hay, std::wstring_view needl
          h = h + needle.size() <= last ? FindShortNoCase(hay, needle, h + needle.size()) : npos)
       hits.push_back(h);
   }
-  return hits;
 }
 
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
