@@ -126,7 +126,7 @@ class TokenIndex {
     while (open != npos) {
       const size_t close = t.find(L'>', open + 1);
       if (close == npos) break;
-      open = t.rfind(L'<', close);
+      for (size_t later = t.find(L'<', open + 1); later < close; later = t.find(L'<', later + 1)) open = later;
       if (close - open < kLongestIndexed) found_.push_back(Hash(t.substr(open, close - open + 1)));
       open = t.find(L'<', close + 1);
     }

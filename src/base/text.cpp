@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <type_traits>
 
@@ -143,30 +145,49 @@ std::wstring Cp437ToWide(std::string_view s) {
   return out;
 }
 
-wchar_t FoldChar(wchar_t c) {
-  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c));
-  if (u < 0x80) return (u >= 'a' && u <= 'z') ? static_cast<wchar_t>(u - 32) : c;
+namespace {
+
+// The folding rules by code point. FoldChar reads them from a table made at
+// compile time: one lookup instead of a chain of range tests for each of the
+// many characters compared or hashed ignoring case.
+constexpr uint32_t FoldCodePoint(uint32_t u) {
+  if (u < 0x80) return (u >= 'a' && u <= 'z') ? u - 32 : u;
   if (u < 0x100) {
-    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<wchar_t>(u - 0x20);
-    if (u == 0xFF) return static_cast<wchar_t>(0x178);
-    return c;
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return u - 0x20;
+    if (u == 0xFF) return 0x178;
+    return u;
   }
   if (u < 0x180) {
-    if (u == 0x131) return L'I';
-    if (u >= 0x139 && u <= 0x148) return (u & 1) ? c : static_cast<wchar_t>(u - 1);
-    if (u >= 0x179 && u <= 0x17E) return (u & 1) ? c : static_cast<wchar_t>(u - 1);
-    if (u == 0x130 || u == 0x138 || u == 0x149 || u == 0x178 || u == 0x17F) return c;
-    return (u & 1) ? static_cast<wchar_t>(u - 1) : c;
+    if (u == 0x131) return 'I';
+    if (u >= 0x139 && u <= 0x148) return (u & 1) ? u : u - 1;
+    if (u >= 0x179 && u <= 0x17E) return (u & 1) ? u : u - 1;
+    if (u == 0x130 || u == 0x138 || u == 0x149 || u == 0x178 || u == 0x17F) return u;
+    return (u & 1) ? u - 1 : u;
   }
-  if (u >= 0x3B1 && u <= 0x3C9) return u == 0x3C2 ? static_cast<wchar_t>(0x3A3) : static_cast<wchar_t>(u - 0x20);
+  if (u >= 0x3B1 && u <= 0x3C9) return u == 0x3C2 ? 0x3A3 : u - 0x20;
   if (u >= 0x3AC && u <= 0x3AF) {
-    static const wchar_t kTonos[] = {0x386, 0x388, 0x389, 0x38A};
+    constexpr uint32_t kTonos[] = {0x386, 0x388, 0x389, 0x38A};
     return kTonos[u - 0x3AC];
   }
-  if (u >= 0x430 && u <= 0x44F) return static_cast<wchar_t>(u - 0x20);
-  if (u >= 0x450 && u <= 0x45F) return static_cast<wchar_t>(u - 0x50);
-  if ((u >= 0x460 && u <= 0x481) || (u >= 0x48A && u <= 0x4BF)) return (u & 1) ? static_cast<wchar_t>(u - 1) : c;
-  return c;
+  if (u >= 0x430 && u <= 0x44F) return u - 0x20;
+  if (u >= 0x450 && u <= 0x45F) return u - 0x50;
+  if ((u >= 0x460 && u <= 0x481) || (u >= 0x48A && u <= 0x4BF)) return (u & 1) ? u - 1 : u;
+  return u;
+}
+
+// From here on every character folds to itself.
+constexpr uint32_t kFoldedRange = 0x4C0;
+constexpr std::array<char16_t, kFoldedRange> kFoldTable = [] {
+  std::array<char16_t, kFoldedRange> t{};
+  for (uint32_t u = 0; u < kFoldedRange; ++u) t[u] = static_cast<char16_t>(FoldCodePoint(u));
+  return t;
+}();
+
+}  // namespace
+
+wchar_t FoldChar(wchar_t c) {
+  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c));
+  return u < kFoldedRange ? static_cast<wchar_t>(kFoldTable[u]) : c;
 }
 
 std::wstring FoldCase(std::wstring_view text) {
@@ -240,41 +261,42 @@ class LongNeedle {
   std::vector<size_t> border_;
 };
 
-// The first place at or after `i` (up to `last`) where the first character
-// can match. Only "I" has a character beyond ASCII folding to it (the dotless
-// i), so an ASCII first character other than that needs no folding: a
-// character that is not a letter (the "<" of every variable name) is found by
-// the library's search, a letter by its two cases.
-size_t NextFirstCharacter(std::wstring_view hay, wchar_t first, size_t i, size_t last) {
-  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(first));
-  const bool upper = u >= 'A' && u <= 'Z', lower = u >= 'a' && u <= 'z';
-  if (u < 0x80 && !upper && !lower) {
-    const size_t at = hay.find(first, i);
-    return at <= last ? at : npos;
-  }
-  const wchar_t* p = hay.data();
-  if ((upper || lower) && u != 'I' && u != 'i') {
-    const wchar_t up = static_cast<wchar_t>(upper ? u : u - 32), low = static_cast<wchar_t>(upper ? u + 32 : u);
-    for (; i <= last; ++i)
-      if (p[i] == up || p[i] == low) return i;
-    return npos;
-  }
-  const wchar_t folded = FoldChar(first);
-  for (; i <= last; ++i)
-    if (FoldChar(p[i]) == folded) return i;
-  return npos;
-}
-
+// A short needle is compared at each place where its first character
+// matches. Only "I" has a character beyond ASCII folding to it (the dotless
+// i), so an ASCII first character other than that is found without folding
+// each character of the text: one that is not a letter (the "<" of every
+// variable name) with the library's character search, a letter with that
+// search for each of its two cases.
 size_t FindShortNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
   const size_t last = hay.size() - needle.size(), m = needle.size();
   const wchar_t* n = needle.data();
-  for (size_t i = NextFirstCharacter(hay, n[0], from, last); i != npos;
-       i = i < last ? NextFirstCharacter(hay, n[0], i + 1, last) : npos) {
+  const auto matchesAt = [&](size_t i) {
     const wchar_t* h = hay.data() + i;
     size_t k = 1;
     while (k < m && (h[k] == n[k] || FoldChar(h[k]) == FoldChar(n[k]))) ++k;
-    if (k == m) return i;
+    return k == m;
+  };
+  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(n[0]));
+  const bool upper = u >= 'A' && u <= 'Z', lower = u >= 'a' && u <= 'z';
+  if (u < 0x80 && !upper && !lower) {
+    for (size_t i = hay.find(n[0], from); i != npos && i <= last; i = hay.find(n[0], i + 1))
+      if (matchesAt(i)) return i;
+    return npos;
   }
+  if ((upper || lower) && u != 'I' && u != 'i') {
+    const wchar_t up = static_cast<wchar_t>(upper ? u : u - 32), low = static_cast<wchar_t>(upper ? u + 32 : u);
+    size_t nextUp = hay.find(up, from), nextLow = hay.find(low, from);
+    while (true) {
+      const size_t i = std::min(nextUp, nextLow);
+      if (i == npos || i > last) return npos;
+      if (matchesAt(i)) return i;
+      if (i == nextUp) nextUp = hay.find(up, i + 1);
+      else nextLow = hay.find(low, i + 1);
+    }
+  }
+  const wchar_t folded = FoldChar(n[0]);
+  for (size_t i = from; i <= last; ++i)
+    if (FoldChar(hay[i]) == folded && matchesAt(i)) return i;
   return npos;
 }
 
