@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <iterator>
-#include <unordered_set>
 #include <vector>
 
 #include "base/text.h"
@@ -57,17 +56,28 @@ bool Spend(size_t amount) {
 // Every occurrence of `from` (ignoring case) becomes `to`, unless the text
 // would then pass `limit` characters: then nothing changes. False when
 // nothing was replaced.
-bool ReplaceWithin(std::wstring& t, std::wstring_view from, std::wstring_view to, size_t limit) {
-  if (from.empty() || !Spend(t.size())) return false;
+// What replacements reuse from one to the next within an expansion: the
+// places found, and a second text buffer (the new text is made in it, which
+// then holds the old one), instead of allocating both for each replacement.
+struct Scratch {
   std::vector<size_t> hits;
-  for (size_t h = FindNoCase(t, from, 0); h != npos; h = FindNoCase(t, from, h + from.size())) hits.push_back(h);
+  std::wstring spare;
+};
+
+// `start`: no place before it holds `from`.
+bool ReplaceWithin(std::wstring& t, Scratch& scratch, std::wstring_view from, std::wstring_view to, size_t limit,
+                   size_t start = 0) {
+  if (from.empty() || !Spend(t.size())) return false;
+  std::vector<size_t>& hits = scratch.hits;
+  FindAllNoCase(t, from, start, hits);
   if (hits.empty()) return false;
   if (to.size() > from.size()) {
     const size_t room = limit > t.size() ? limit - t.size() : 0;
     if (hits.size() > room / (to.size() - from.size())) return false;
   }
   if (!Spend(t.size() + hits.size() * to.size())) return false;
-  std::wstring out;
+  std::wstring& out = scratch.spare;
+  out.clear();
   out.reserve(t.size() - hits.size() * from.size() + hits.size() * to.size());
   size_t pos = 0;
   for (size_t h : hits) {
@@ -76,9 +86,17 @@ bool ReplaceWithin(std::wstring& t, std::wstring_view from, std::wstring_view to
     pos = h + from.size();
   }
   out.append(t, pos, std::wstring::npos);
-  t = std::move(out);
+  t.swap(out);
   return true;
 }
+
+// A name to replace, with what the token index needs of it worked out once
+// (for the names of the tables, once per run).
+struct Name {
+  std::wstring_view text;
+  bool token = false;  // has the shape of an indexed token
+  uint64_t hash = 0;   // of the token, when it is one
+};
 
 // Which "<NAME>" tokens a text holds, so that the names that cannot occur
 // cost a hash lookup instead of a scan of the whole text. A token is a "<",
@@ -86,32 +104,62 @@ bool ReplaceWithin(std::wstring& t, std::wstring_view from, std::wstring_view to
 // that shape, so for such names "is indexed" and "occurs in the text" are the
 // same test (a hash collision only costs the real search). The index is
 // rebuilt after every replacement, because a replacement may create or
-// remove tokens anywhere, also across the edges of the inserted value.
+// remove tokens anywhere, also across the edges of the inserted value; its
+// tables keep their memory from one rebuild to the next.
 class TokenIndex {
  public:
   explicit TokenIndex(const std::wstring& text) { Rebuild(text); }
 
+  static Name NameOf(std::wstring_view text) {
+    Name n{text, IsToken(text), 0};
+    if (n.token) n.hash = Hash(text);
+    return n;
+  }
+
   void Rebuild(const std::wstring& text) {
-    hashes_.clear();
-    hasOpening_ = false;
-    size_t open = npos;
-    const size_t n = text.size();
-    const wchar_t* p = text.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (p[i] == L'<') {
-        open = i;
-        hasOpening_ = true;
-      } else if (p[i] == L'>' && open != npos) {
-        if (i - open < kLongestIndexed) hashes_.insert(Hash(std::wstring_view(p + open, i - open + 1)));
-        open = npos;
+    found_.clear();
+    const std::wstring_view t(text);
+    size_t open = t.find(L'<');
+    hasOpening_ = open != npos;
+    // A ">" closes the last "<" before it; the next token needs a "<" after
+    // that ">". Found by the library's character search, not one by one.
+    while (open != npos) {
+      const size_t close = t.find(L'>', open + 1);
+      if (close == npos) break;
+      for (size_t later = t.find(L'<', open + 1); later < close; later = t.find(L'<', later + 1)) open = later;
+      if (close - open < kLongestIndexed) found_.push_back(Hash(t.substr(open, close - open + 1)));
+      open = t.find(L'<', close + 1);
+    }
+    // Open addressing, at most half full; a hash of 0 is kept apart, as 0
+    // marks a free slot.
+    hasZero_ = false;
+    slots_.clear();
+    if (found_.empty()) return;
+    size_t size = 8;
+    while (size < 2 * found_.size()) size *= 2;
+    slots_.assign(size, 0);
+    const size_t mask = size - 1;
+    for (uint64_t h : found_) {
+      if (h == 0) {
+        hasZero_ = true;
+        continue;
       }
+      size_t at = static_cast<size_t>(h) & mask;
+      while (slots_[at] != 0 && slots_[at] != h) at = (at + 1) & mask;
+      slots_[at] = h;
     }
   }
 
   // False only when the name surely does not occur.
-  bool MayContain(std::wstring_view name) const {
-    if (!IsToken(name)) return true;
-    return hashes_.count(Hash(name)) != 0;
+  bool MayContain(const Name& name) const {
+    if (!name.token) return true;
+    if (name.hash == 0) return hasZero_;
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = static_cast<size_t>(name.hash) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == name.hash) return true;
+      if (slots_[at] == 0) return false;
+    }
   }
   bool HasOpening() const { return hasOpening_; }
 
@@ -134,9 +182,36 @@ class TokenIndex {
     return h;
   }
 
-  std::unordered_set<uint64_t> hashes_;
+  std::vector<uint64_t> found_;  // the tokens' hashes, in text order
+  std::vector<uint64_t> slots_;
+  bool hasZero_ = false;
   bool hasOpening_ = false;
 };
+
+constexpr struct {
+  const wchar_t* name;
+  StateToken token;
+} kStateTokens[] = {
+    {L"<EXITCODE>", StateToken::ExitCode},
+    {L"<CURRENTAPPVER>", StateToken::CurrentAppVersion},
+    {L"<CURRENTAPPUNINSTALL>", StateToken::CurrentAppUninstall},
+    {L"<APPEDITION>", StateToken::AppEdition},
+    {L"<YEAR>", StateToken::Year},
+    {L"<MONTH>", StateToken::Month},
+    {L"<DAY>", StateToken::Day},
+};
+
+// The names of both tables, in their orders: the state tokens, then the
+// numbered variables.
+const std::vector<Name>& TableNames() {
+  static const std::vector<Name> names = [] {
+    std::vector<Name> out;
+    for (const auto& s : kStateTokens) out.push_back(TokenIndex::NameOf(s.name));
+    for (const auto& v : kVariables) out.push_back(TokenIndex::NameOf(v.name));
+    return out;
+  }();
+  return names;
+}
 
 // One expansion: the text, its growth bound and its token index.
 class Expansion {
@@ -151,27 +226,17 @@ class Expansion {
     if (!Spend(t_.size())) return std::move(t_);
     index_.Rebuild(t_);
     if (!index_.HasOpening()) return std::move(t_);
-    static constexpr struct {
-      const wchar_t* name;
-      StateToken token;
-    } kStateTokens[] = {
-        {L"<EXITCODE>", StateToken::ExitCode},
-        {L"<CURRENTAPPVER>", StateToken::CurrentAppVersion},
-        {L"<CURRENTAPPUNINSTALL>", StateToken::CurrentAppUninstall},
-        {L"<APPEDITION>", StateToken::AppEdition},
-        {L"<YEAR>", StateToken::Year},
-        {L"<MONTH>", StateToken::Month},
-        {L"<DAY>", StateToken::Day},
-    };
-    for (const auto& s : kStateTokens) ReplaceName(s.name, [&] { return source_.StateValue(s.token); });
+    const std::vector<Name>& names = TableNames();
+    for (size_t i = 0; i < std::size(kStateTokens); ++i)
+      ReplaceName(names[i], [&] { return source_.StateValue(kStateTokens[i].token); });
     if (!index_.HasOpening()) return std::move(t_);
 
     ExpandUserVariables();
     if (!index_.HasOpening()) return std::move(t_);
 
     // A value inserted here is expanded by the later numbers, not the earlier.
-    for (const auto& v : kVariables) {
-      ReplaceName(v.name, [&] { return source_.Constant(v.number); });
+    for (size_t i = 0; i < std::size(kVariables); ++i) {
+      ReplaceName(names[std::size(kStateTokens) + i], [&] { return source_.Constant(kVariables[i].number); });
       if (!index_.HasOpening()) return std::move(t_);
     }
 
@@ -181,7 +246,7 @@ class Expansion {
       const size_t end = t_.find(L"%>", env + 2);
       if (end != std::wstring::npos) {
         const std::wstring name = t_.substr(env + 2, end - env - 2);
-        ReplaceWithin(t_, L"<%" + name + L"%>", source_.Environment(name), limit_);
+        ReplaceWithin(t_, scratch_, L"<%" + name + L"%>", source_.Environment(name), limit_);
       }
     }
     return std::move(t_);
@@ -191,9 +256,11 @@ class Expansion {
   // Replaces every occurrence of name, ignoring case, by valueOf(), which is
   // asked only when the name occurs. Keeps the index current.
   template <typename ValueOf>
-  void ReplaceName(std::wstring_view name, ValueOf valueOf) {
-    if (!index_.MayContain(name) || !Spend(t_.size()) || FindNoCase(t_, name) == npos) return;
-    if (ReplaceWithin(t_, name, valueOf(), limit_) && Spend(t_.size())) index_.Rebuild(t_);
+  void ReplaceName(const Name& name, ValueOf valueOf) {
+    if (!index_.MayContain(name) || !Spend(t_.size())) return;
+    const size_t first = FindNoCase(t_, name.text);
+    if (first == npos) return;
+    if (ReplaceWithin(t_, scratch_, name.text, valueOf(), limit_, first) && Spend(t_.size())) index_.Rebuild(t_);
   }
 
   // Only the first "<COMPONENT...>" token is evaluated.
@@ -206,7 +273,7 @@ class Expansion {
     const std::wstring token = t_.substr(start, close - start + 1);
     const int n = ParseInt32Or(std::wstring_view(token).substr(10, token.size() - 11), -1);
     if (n < 1) return;
-    if (const auto checked = source_.ComponentChecked(n)) ReplaceWithin(t_, token, *checked ? L"1" : L"0", limit_);
+    if (const auto checked = source_.ComponentChecked(n)) ReplaceWithin(t_, scratch_, token, *checked ? L"1" : L"0", limit_);
   }
 
   // Only the first occurrence of each function is evaluated; its token is then
@@ -248,7 +315,7 @@ class Expansion {
         }
         case 6: value = ToUpperAscii(ExpandWith(arg, source_)); break;
       }
-      ReplaceWithin(t_, std::wstring(name) + arg + L"]", value, limit_);
+      ReplaceWithin(t_, scratch_, std::wstring(name) + arg + L"]", value, limit_);
     }
   }
 
@@ -259,12 +326,13 @@ class Expansion {
       const std::wstring entry = source_.UserVariable(i);
       const size_t eq = entry.find(L'=');
       if (eq == std::wstring::npos || eq == 0) continue;
-      const std::wstring_view name(entry.data(), eq);
-      ReplaceName(name, [&] { return std::wstring_view(entry).substr(eq + 1); });
+      ReplaceName(TokenIndex::NameOf(std::wstring_view(entry.data(), eq)),
+                  [&] { return std::wstring_view(entry).substr(eq + 1); });
     }
   }
 
   std::wstring t_;
+  Scratch scratch_;
   const size_t limit_;
   VariableSource& source_;
   TokenIndex index_{std::wstring()};
@@ -275,9 +343,8 @@ class Expansion {
 std::span<const BuiltInVariable> BuiltInVariables() { return kVariables; }
 
 std::wstring ExpandWith(std::wstring_view text, VariableSource& source) {
-  std::wstring t(text);
-  if (t.empty()) return t;
-  t = ReplaceAll(t, L"<#>", L"\r\n");
+  if (text.empty()) return std::wstring();
+  std::wstring t = ReplaceAll(text, L"<#>", L"\r\n");
   if (t.find_first_of(L"<[") == std::wstring::npos) return t;
   if (g_depth == 0) g_budget = ExpansionWork(t.size());
   if (g_depth >= kMaxDepth || !Spend(t.size() + 1)) return t;

@@ -31,10 +31,10 @@ IniDocument& IniDocument::operator=(IniDocument&& other) noexcept {
 
 namespace {
 
-// FNV-1a over the folded characters: equal for keys that differ in case only.
-size_t FoldedHash(std::wstring_view key) {
+// FNV-1a over the folded characters: equal for names that differ in case only.
+size_t FoldedHash(std::wstring_view name) {
   uint32_t h = 2166136261u;
-  for (wchar_t c : key) {
+  for (wchar_t c : name) {
     const uint32_t f = static_cast<uint32_t>(FoldChar(c));
     h = (h ^ (f & 0xFFFF)) * 16777619u;
     h = (h ^ (f >> 16)) * 16777619u;
@@ -42,51 +42,67 @@ size_t FoldedHash(std::wstring_view key) {
   return h;
 }
 
+const std::wstring& NameOf(const IniDocument::Entry& e) { return e.key; }
+const std::wstring& NameOf(const IniDocument::Section& s) { return s.name; }
+
+// The text without the blanks at its ends, as Trim gives it, without a copy.
+std::wstring_view Trimmed(std::wstring_view t) {
+  size_t b = 0;
+  size_t e = t.size();
+  while (b < e && t[b] <= L' ') ++b;
+  while (e > b && t[e - 1] <= L' ') --e;
+  return t.substr(b, e - b);
+}
+
 }  // namespace
 
-size_t IniDocument::SectionIndex::Find(const Entries& entries, std::wstring_view key) const {
+template <typename Items>
+size_t IniDocument::NameIndex::Find(const Items& items, std::wstring_view name) const {
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
-  for (size_t at = FoldedHash(key) & mask;; at = (at + 1) & mask) {
+  for (size_t at = FoldedHash(name) & mask;; at = (at + 1) & mask) {
     const uint32_t slot = slots_[at];
     if (slot == 0) return npos;
-    if (EqualsNoCase(entries[slot - 1].key, key)) return slot - 1;
+    if (EqualsNoCase(NameOf(items[slot - 1]), name)) return slot - 1;
   }
 }
 
-void IniDocument::SectionIndex::Add(const Entries& entries, size_t i) {
+template <typename Items>
+void IniDocument::NameIndex::Add(const Items& items, size_t i) {
   // At most half full, so that a search ends soon at a free slot.
-  if ((count_ + 1) * 2 > slots_.size()) Grow(entries);
+  if ((count_ + 1) * 2 > slots_.size()) Grow(items);
   const size_t mask = slots_.size() - 1;
-  size_t at = FoldedHash(entries[i].key) & mask;
+  size_t at = FoldedHash(NameOf(items[i])) & mask;
   while (slots_[at] != 0) at = (at + 1) & mask;
   slots_[at] = static_cast<uint32_t>(i + 1);
   ++count_;
 }
 
-void IniDocument::SectionIndex::Grow(const Entries& entries) {
+template <typename Items>
+void IniDocument::NameIndex::Grow(const Items& items) {
   std::vector<uint32_t> old = std::move(slots_);
   slots_.assign(std::max<size_t>(8, old.size() * 2), 0);
   const size_t mask = slots_.size() - 1;
   for (uint32_t slot : old) {
     if (slot == 0) continue;
-    size_t at = FoldedHash(entries[slot - 1].key) & mask;
+    size_t at = FoldedHash(NameOf(items[slot - 1])) & mask;
     while (slots_[at] != 0) at = (at + 1) & mask;
     slots_[at] = slot;
   }
 }
 
-void IniDocument::SectionIndex::Rebuild(const Entries& entries) {
+template <typename Items>
+void IniDocument::NameIndex::Rebuild(const Items& items) {
   slots_.clear();
   count_ = 0;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (Find(entries, entries[i].key) == npos) Add(entries, i);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (Find(items, NameOf(items[i])) == npos) Add(items, i);
 }
 
 void IniDocument::Clear() {
   sections_.clear();
   index_.clear();
-  sectionIndex_.clear();
+  sectionIndex_ = NameIndex();
   Changed();
 }
 
@@ -102,17 +118,16 @@ void IniDocument::Parse(std::wstring_view text) {
     if (end < text.size() && text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n') ++end;
     pos = end + 1;
 
-    std::wstring line = Trim(raw);
+    const std::wstring_view line = Trimmed(raw);
     if (line.empty() || line[0] == L';') continue;
     if (line.front() == L'[' && line.back() == L']') {
-      std::wstring name = Trim(std::wstring_view(line).substr(1, line.size() - 2));
-      std::wstring folded = FoldCase(name);
-      if (sectionIndex_.count(folded)) {
+      const std::wstring_view name = Trimmed(line.substr(1, line.size() - 2));
+      if (sectionIndex_.Find(sections_, name) != npos) {
         ignoring = true;  // a repeated section: its lines are ignored
         current = nullptr;
       } else {
-        sectionIndex_.emplace(std::move(folded), sections_.size());
-        sections_.push_back(Section{std::move(name), {}});
+        sections_.emplace_back(std::wstring(name));
+        sectionIndex_.Add(sections_, sections_.size() - 1);
         index_.emplace_back();
         current = &sections_.back();
         ignoring = false;
@@ -120,18 +135,12 @@ void IniDocument::Parse(std::wstring_view text) {
       continue;
     }
     if (ignoring || current == nullptr) continue;
-    Entry entry;
-    size_t eq = line.find(L'=');
-    if (eq == std::wstring::npos) {
-      entry.key = line;
-      entry.hasValue = false;
-    } else {
-      entry.key = Trim(std::wstring_view(line).substr(0, eq));
-      entry.value = Trim(std::wstring_view(line).substr(eq + 1));
-    }
+    const size_t eq = line.find(L'=');
+    const std::wstring_view key = eq == std::wstring_view::npos ? line : Trimmed(line.substr(0, eq));
     auto& idx = index_.back();
-    const bool first = idx.Find(current->entries, entry.key) == npos;  // the first occurrence wins
-    current->entries.push_back(std::move(entry));
+    const bool first = idx.Find(current->entries, key) == npos;  // the first occurrence wins
+    if (eq == std::wstring_view::npos) current->entries.push_back(Entry{std::wstring(key), std::wstring(), false});
+    else current->entries.push_back(Entry{std::wstring(key), std::wstring(Trimmed(line.substr(eq + 1))), true});
     if (first) idx.Add(current->entries, current->entries.size() - 1);
   }
   Changed();
@@ -162,10 +171,7 @@ void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& writ
   }
 }
 
-size_t IniDocument::FindSectionIndex(std::wstring_view section) const {
-  auto it = sectionIndex_.find(FoldCase(section));
-  return it == sectionIndex_.end() ? npos : it->second;
-}
+size_t IniDocument::FindSectionIndex(std::wstring_view section) const { return sectionIndex_.Find(sections_, section); }
 
 const IniDocument::Section* IniDocument::GetSection(std::wstring_view section) const {
   size_t s = FindSectionIndex(section);
@@ -223,8 +229,8 @@ size_t IniDocument::KeyCount(std::wstring_view section) const {
 IniDocument::Section& IniDocument::EnsureSection(std::wstring_view section) {
   size_t s = FindSectionIndex(section);
   if (s != npos) return sections_[s];
-  sectionIndex_.emplace(FoldCase(section), sections_.size());
-  sections_.push_back(Section{std::wstring(section), {}});
+  sections_.emplace_back(std::wstring(section));
+  sectionIndex_.Add(sections_, sections_.size() - 1);
   index_.emplace_back();
   return sections_.back();
 }
@@ -255,23 +261,17 @@ void IniDocument::WriteBool(std::wstring_view section, std::wstring_view key, bo
 
 void IniDocument::ReindexSection(size_t s) { index_[s].Rebuild(sections_[s].entries); }
 
-void IniDocument::ReindexAll() {
-  sectionIndex_.clear();
-  for (size_t s = 0; s < sections_.size(); ++s) sectionIndex_.emplace(FoldCase(sections_[s].name), s);
-}
+void IniDocument::ReindexAll() { sectionIndex_.Rebuild(sections_); }
 
 void IniDocument::DeleteKey(std::wstring_view section, std::wstring_view key) {
   size_t s = FindSectionIndex(section);
   if (s == npos) return;
   auto& entries = sections_[s].entries;
-  const std::wstring folded = FoldCase(key);
-  bool removed = false;
-  for (size_t i = entries.size(); i-- > 0;) {
-    if (FoldCase(entries[i].key) == folded) {
-      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-      removed = true;
-    }
-  }
+  // One pass that closes the gaps, not one erase (and shift) per entry: a
+  // damaged file may repeat a key thousands of times.
+  const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return EqualsNoCase(e.key, key); });
+  const bool removed = kept != entries.end();
+  entries.erase(kept, entries.end());
   if (removed) {
     ReindexSection(s);
     Changed();

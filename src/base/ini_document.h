@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -29,6 +29,17 @@ class IniDocument {
   struct Section {
     std::wstring name;
     Entries entries;
+
+    Section() = default;
+    explicit Section(std::wstring sectionName) : name(std::move(sectionName)) {}
+    Section(const Section&) = default;
+    Section& operator=(const Section&) = default;
+    // Declared noexcept: std::deque's own move is not (it allocates), so a
+    // vector of sections would copy every entry of every section each time
+    // it grows. A failed allocation ends the program here as it would in
+    // the deque's own move assignment, which is noexcept.
+    Section(Section&& other) noexcept : name(std::move(other.name)), entries(std::move(other.entries)) {}
+    Section& operator=(Section&& other) noexcept = default;
   };
 
   IniDocument() = default;
@@ -73,21 +84,27 @@ class IniDocument {
   void EraseSection(std::wstring_view section);
 
  private:
-  // A section's keys, without regard to case, to the first entry with each:
-  // an open-addressing table of entry numbers that finds the key in the
-  // entries themselves, four bytes a slot (a node per key with a folded copy
-  // of it would weigh more than many a short entry).
-  class SectionIndex {
+  // Names without regard to case, to the first item with each (a section's
+  // entries by key, the sections by name): an open-addressing table of item
+  // numbers that finds the name in the items themselves, four bytes a slot
+  // (a node per name with a folded copy of it would weigh more than many a
+  // short entry, and a lookup would fold the name it is given into a new
+  // string first).
+  class NameIndex {
    public:
-    [[nodiscard]] size_t Find(const Entries& entries, std::wstring_view key) const;
-    // Indexes entries[i], whose key is not indexed yet.
-    void Add(const Entries& entries, size_t i);
-    // Indexes every entry again; of equal keys the first counts.
-    void Rebuild(const Entries& entries);
+    template <typename Items>
+    [[nodiscard]] size_t Find(const Items& items, std::wstring_view name) const;
+    // Indexes items[i], whose name is not indexed yet.
+    template <typename Items>
+    void Add(const Items& items, size_t i);
+    // Indexes every item again; of equal names the first counts.
+    template <typename Items>
+    void Rebuild(const Items& items);
 
    private:
-    void Grow(const Entries& entries);
-    std::vector<uint32_t> slots_;  // entry number + 1; 0 is free
+    template <typename Items>
+    void Grow(const Items& items);
+    std::vector<uint32_t> slots_;  // item number + 1; 0 is free
     size_t count_ = 0;
   };
   [[nodiscard]] Section* FindSectionMutable(std::wstring_view section);
@@ -99,8 +116,8 @@ class IniDocument {
   void Changed();
 
   std::vector<Section> sections_;
-  std::vector<SectionIndex> index_;
-  std::unordered_map<std::wstring, size_t> sectionIndex_;  // folded name -> section
+  std::vector<NameIndex> index_;  // per section, its entries by key
+  NameIndex sectionIndex_;        // the sections by name
   uint64_t revision_ = 0;  // 0: empty, never changed
 };
 

@@ -30,9 +30,10 @@ TrailerScan ScanTrailer(ByteSource& file) {
     for (uint64_t p = hi + 1; p-- > lo;) {
       const char* t = buf.data() + (p - lo);
       if (t[0] != 'Z' || t[1] != 'Y' || t[2] != 'X') continue;
-      std::wstring digits;
-      for (int i = 4; i < 13; ++i) digits.push_back(static_cast<wchar_t>(static_cast<unsigned char>(t[i])));
-      const int32_t n = ParseInt32Or(digits, 1);
+      // On the stack: junk full of "ZYX" costs no allocation per candidate.
+      wchar_t digits[9];
+      for (int i = 0; i < 9; ++i) digits[i] = static_cast<wchar_t>(static_cast<unsigned char>(t[4 + i]));
+      const int32_t n = ParseInt32Or(std::wstring_view(digits, 9), 1);
       if (n == 1) continue;
       scan.found = true;
       scan.position = p;

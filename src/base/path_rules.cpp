@@ -7,11 +7,11 @@ namespace ek {
 bool IsDeviceName(std::wstring_view component) {
   std::wstring_view stem = component.substr(0, component.find(L'.'));
   while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
-  const std::wstring upper = ToUpperAscii(stem);
+  // Compared in place: every component of every path read comes here.
   for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"})
-    if (upper == name) return true;
-  if (upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT"))) {
-    const wchar_t d = upper[3];
+    if (EqualsNoCaseAscii(stem, name)) return true;
+  if (stem.size() == 4 && (EqualsNoCaseAscii(stem.substr(0, 3), L"COM") || EqualsNoCaseAscii(stem.substr(0, 3), L"LPT"))) {
+    const wchar_t d = stem[3];
     return (d >= L'0' && d <= L'9') || d == L'\u00B9' || d == L'\u00B2' || d == L'\u00B3';
   }
   return false;
@@ -39,6 +39,21 @@ size_t NextSeparator(std::wstring_view p, size_t from) {
   return from;
 }
 
+// Gives each component after the root that ends at `start` to `take`, as
+// PathComponents lists them, until `take` says false; false then.
+template <typename Take>
+bool EachComponent(std::wstring_view p, size_t start, Take take) {
+  if (start == npos || start == p.size()) return true;
+  std::wstring_view rest = p.substr(start);
+  if (IsSeparator(rest.back())) rest.remove_suffix(1);  // one trailing separator
+  for (size_t b = 0;;) {
+    const size_t e = NextSeparator(rest, b);
+    if (!take(rest.substr(b, e - b))) return false;  // "a\\b" gives an empty one
+    if (e == rest.size()) return true;
+    b = e + 1;
+  }
+}
+
 }  // namespace
 
 size_t AbsolutePathRoot(std::wstring_view p) {
@@ -55,26 +70,19 @@ size_t AbsolutePathRoot(std::wstring_view p) {
 
 std::vector<std::wstring_view> PathComponents(std::wstring_view p) {
   std::vector<std::wstring_view> out;
-  const size_t start = AbsolutePathRoot(p);
-  if (start == npos || start == p.size()) return out;
-  std::wstring_view rest = p.substr(start);
-  if (IsSeparator(rest.back())) rest.remove_suffix(1);  // one trailing separator
-  for (size_t b = 0;;) {
-    const size_t e = NextSeparator(rest, b);
-    out.push_back(rest.substr(b, e - b));  // "a\\b" gives an empty one
-    if (e == rest.size()) break;
-    b = e + 1;
-  }
+  EachComponent(p, AbsolutePathRoot(p), [&](std::wstring_view c) {
+    out.push_back(c);
+    return true;
+  });
   return out;
 }
 
 bool IsPlainAbsolutePath(std::wstring_view p, bool dots) {
-  if (AbsolutePathRoot(p) == npos) return false;
-  for (std::wstring_view c : PathComponents(p)) {
-    if (dots && (c == L"." || c == L"..")) continue;
-    if (!IsPlainPathComponent(c)) return false;
-  }
-  return true;
+  const size_t root = AbsolutePathRoot(p);
+  if (root == npos) return false;
+  return EachComponent(p, root, [&](std::wstring_view c) {
+    return (dots && (c == L"." || c == L"..")) || IsPlainPathComponent(c);
+  });
 }
 
 }  // namespace ek

@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <type_traits>
 
@@ -143,30 +145,49 @@ std::wstring Cp437ToWide(std::string_view s) {
   return out;
 }
 
-wchar_t FoldChar(wchar_t c) {
-  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c));
-  if (u < 0x80) return (u >= 'a' && u <= 'z') ? static_cast<wchar_t>(u - 32) : c;
+namespace {
+
+// The folding rules by code point. FoldChar reads them from a table made at
+// compile time: one lookup instead of a chain of range tests for each of the
+// many characters compared or hashed ignoring case.
+constexpr uint32_t FoldCodePoint(uint32_t u) {
+  if (u < 0x80) return (u >= 'a' && u <= 'z') ? u - 32 : u;
   if (u < 0x100) {
-    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<wchar_t>(u - 0x20);
-    if (u == 0xFF) return static_cast<wchar_t>(0x178);
-    return c;
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return u - 0x20;
+    if (u == 0xFF) return 0x178;
+    return u;
   }
   if (u < 0x180) {
-    if (u == 0x131) return L'I';
-    if (u >= 0x139 && u <= 0x148) return (u & 1) ? c : static_cast<wchar_t>(u - 1);
-    if (u >= 0x179 && u <= 0x17E) return (u & 1) ? c : static_cast<wchar_t>(u - 1);
-    if (u == 0x130 || u == 0x138 || u == 0x149 || u == 0x178 || u == 0x17F) return c;
-    return (u & 1) ? static_cast<wchar_t>(u - 1) : c;
+    if (u == 0x131) return 'I';
+    if (u >= 0x139 && u <= 0x148) return (u & 1) ? u : u - 1;
+    if (u >= 0x179 && u <= 0x17E) return (u & 1) ? u : u - 1;
+    if (u == 0x130 || u == 0x138 || u == 0x149 || u == 0x178 || u == 0x17F) return u;
+    return (u & 1) ? u - 1 : u;
   }
-  if (u >= 0x3B1 && u <= 0x3C9) return u == 0x3C2 ? static_cast<wchar_t>(0x3A3) : static_cast<wchar_t>(u - 0x20);
+  if (u >= 0x3B1 && u <= 0x3C9) return u == 0x3C2 ? 0x3A3 : u - 0x20;
   if (u >= 0x3AC && u <= 0x3AF) {
-    static const wchar_t kTonos[] = {0x386, 0x388, 0x389, 0x38A};
+    constexpr uint32_t kTonos[] = {0x386, 0x388, 0x389, 0x38A};
     return kTonos[u - 0x3AC];
   }
-  if (u >= 0x430 && u <= 0x44F) return static_cast<wchar_t>(u - 0x20);
-  if (u >= 0x450 && u <= 0x45F) return static_cast<wchar_t>(u - 0x50);
-  if ((u >= 0x460 && u <= 0x481) || (u >= 0x48A && u <= 0x4BF)) return (u & 1) ? static_cast<wchar_t>(u - 1) : c;
-  return c;
+  if (u >= 0x430 && u <= 0x44F) return u - 0x20;
+  if (u >= 0x450 && u <= 0x45F) return u - 0x50;
+  if ((u >= 0x460 && u <= 0x481) || (u >= 0x48A && u <= 0x4BF)) return (u & 1) ? u - 1 : u;
+  return u;
+}
+
+// From here on every character folds to itself.
+constexpr uint32_t kFoldedRange = 0x4C0;
+constexpr std::array<char16_t, kFoldedRange> kFoldTable = [] {
+  std::array<char16_t, kFoldedRange> t{};
+  for (uint32_t u = 0; u < kFoldedRange; ++u) t[u] = static_cast<char16_t>(FoldCodePoint(u));
+  return t;
+}();
+
+}  // namespace
+
+wchar_t FoldChar(wchar_t c) {
+  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c));
+  return u < kFoldedRange ? static_cast<wchar_t>(kFoldTable[u]) : c;
 }
 
 std::wstring FoldCase(std::wstring_view text) {
@@ -212,22 +233,70 @@ constexpr size_t kShortNeedle = 32;
 
 // Longer needles (for example a text function with a long argument) use
 // Knuth-Morris-Pratt on the folded characters, so that periodic texts stay
-// linear too.
-size_t FindLongNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
-  const std::wstring pattern = FoldCase(needle);
-  const size_t m = pattern.size();
-  std::vector<size_t> border(m, 0);
-  for (size_t i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
-    if (pattern[i] == pattern[k]) ++k;
-    border[i] = k;
+// linear too. The table is made once for every search of the same needle.
+class LongNeedle {
+ public:
+  explicit LongNeedle(std::wstring_view needle) : pattern_(FoldCase(needle)), border_(pattern_.size(), 0) {
+    const size_t m = pattern_.size();
+    for (size_t i = 1, k = 0; i < m; ++i) {
+      while (k > 0 && pattern_[i] != pattern_[k]) k = border_[k - 1];
+      if (pattern_[i] == pattern_[k]) ++k;
+      border_[i] = k;
+    }
   }
-  for (size_t i = from, k = 0; i < hay.size(); ++i) {
-    const wchar_t c = FoldChar(hay[i]);
-    while (k > 0 && c != pattern[k]) k = border[k - 1];
-    if (c == pattern[k]) ++k;
-    if (k == m) return i + 1 - m;
+
+  size_t FindIn(std::wstring_view hay, size_t from) const {
+    const size_t m = pattern_.size();
+    for (size_t i = from, k = 0; i < hay.size(); ++i) {
+      const wchar_t c = FoldChar(hay[i]);
+      while (k > 0 && c != pattern_[k]) k = border_[k - 1];
+      if (c == pattern_[k]) ++k;
+      if (k == m) return i + 1 - m;
+    }
+    return npos;
   }
+
+ private:
+  std::wstring pattern_;
+  std::vector<size_t> border_;
+};
+
+// A short needle is compared at each place where its first character
+// matches. Only "I" has a character beyond ASCII folding to it (the dotless
+// i), so an ASCII first character other than that is found without folding
+// each character of the text: one that is not a letter (the "<" of every
+// variable name) with the library's character search, a letter with that
+// search for each of its two cases.
+size_t FindShortNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
+  const size_t last = hay.size() - needle.size(), m = needle.size();
+  const wchar_t* n = needle.data();
+  const auto matchesAt = [&](size_t i) {
+    const wchar_t* h = hay.data() + i;
+    size_t k = 1;
+    while (k < m && (h[k] == n[k] || FoldChar(h[k]) == FoldChar(n[k]))) ++k;
+    return k == m;
+  };
+  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(n[0]));
+  const bool upper = u >= 'A' && u <= 'Z', lower = u >= 'a' && u <= 'z';
+  if (u < 0x80 && !upper && !lower) {
+    for (size_t i = hay.find(n[0], from); i != npos && i <= last; i = hay.find(n[0], i + 1))
+      if (matchesAt(i)) return i;
+    return npos;
+  }
+  if ((upper || lower) && u != 'I' && u != 'i') {
+    const wchar_t up = static_cast<wchar_t>(upper ? u : u - 32), low = static_cast<wchar_t>(upper ? u + 32 : u);
+    size_t nextUp = hay.find(up, from), nextLow = hay.find(low, from);
+    while (true) {
+      const size_t i = std::min(nextUp, nextLow);
+      if (i == npos || i > last) return npos;
+      if (matchesAt(i)) return i;
+      if (i == nextUp) nextUp = hay.find(up, i + 1);
+      else nextLow = hay.find(low, i + 1);
+    }
+  }
+  const wchar_t folded = FoldChar(n[0]);
+  for (size_t i = from; i <= last; ++i)
+    if (FoldChar(hay[i]) == folded && matchesAt(i)) return i;
   return npos;
 }
 
@@ -238,15 +307,28 @@ size_t FindNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) 
   if (needle.size() > hay.size()) return npos;
   const size_t last = hay.size() - needle.size();
   if (from > last) return npos;
-  if (needle.size() > kShortNeedle) return FindLongNoCase(hay, needle, from);
-  const wchar_t first = FoldChar(needle[0]);
-  for (size_t i = from; i <= last; ++i) {
-    if (FoldChar(hay[i]) != first) continue;
-    size_t k = 1;
-    while (k < needle.size() && FoldChar(hay[i + k]) == FoldChar(needle[k])) ++k;
-    if (k == needle.size()) return i;
+  if (needle.size() > kShortNeedle) return LongNeedle(needle).FindIn(hay, from);
+  return FindShortNoCase(hay, needle, from);
+}
+
+std::vector<size_t> FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {
+  std::vector<size_t> hits;
+  FindAllNoCase(hay, needle, from, hits);
+  return hits;
+}
+
+void FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from, std::vector<size_t>& hits) {
+  hits.clear();
+  if (needle.empty() || needle.size() > hay.size() || from > hay.size() - needle.size()) return;
+  if (needle.size() > kShortNeedle) {
+    const LongNeedle prepared(needle);
+    for (size_t h = prepared.FindIn(hay, from); h != npos; h = prepared.FindIn(hay, h + needle.size())) hits.push_back(h);
+  } else {
+    const size_t last = hay.size() - needle.size();
+    for (size_t h = FindShortNoCase(hay, needle, from); h != npos;
+         h = h + needle.size() <= last ? FindShortNoCase(hay, needle, h + needle.size()) : npos)
+      hits.push_back(h);
   }
-  return npos;
 }
 
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
@@ -274,17 +356,15 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view from, std::wst
 }
 
 std::wstring ReplaceAllNoCase(std::wstring_view text, std::wstring_view from, std::wstring_view to) {
-  if (from.empty()) return std::wstring(text);
+  const std::vector<size_t> hits = FindAllNoCase(text, from);
+  if (hits.empty()) return std::wstring(text);
   std::wstring out;
-  size_t pos = 0;
-  size_t hit = FindNoCase(text, from, 0);
-  if (hit == npos) return std::wstring(text);
   out.reserve(text.size());
-  while (hit != npos) {
+  size_t pos = 0;
+  for (size_t hit : hits) {
     out.append(text.substr(pos, hit - pos));
     out.append(to);
     pos = hit + from.size();
-    hit = FindNoCase(text, from, pos);
   }
   out.append(text.substr(pos));
   return out;
@@ -471,10 +551,11 @@ DecodedText DecodeText(std::string_view bytes, TextEncoding fallback, AnsiDecode
   if (bytes.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF))) {
     const bool le = b(0) == 0xFF;
     out.encoding = le ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
-    out.text.reserve((bytes.size() - 2) / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      unsigned v = le ? (b(i) | (b(i + 1) << 8)) : ((b(i) << 8) | b(i + 1));
-      out.text.push_back(static_cast<wchar_t>(v));
+    // Sized once and filled in place: a file is often most of a megabyte.
+    out.text.resize((bytes.size() - 2) / 2);
+    for (size_t k = 0, i = 2; k < out.text.size(); ++k, i += 2) {
+      const unsigned v = le ? (b(i) | (b(i + 1) << 8)) : ((b(i) << 8) | b(i + 1));
+      out.text[k] = static_cast<wchar_t>(v);
     }
     return out;
   }
@@ -483,8 +564,8 @@ DecodedText DecodeText(std::string_view bytes, TextEncoding fallback, AnsiDecode
     if (ansi) {
       out.text = ansi(bytes);
     } else {
-      out.text.reserve(bytes.size());
-      for (char c : bytes) out.text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+      out.text.resize(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) out.text[i] = static_cast<wchar_t>(b(i));
     }
   } else {
     out.text = Utf8ToWide(bytes);

@@ -36,6 +36,12 @@ inline constexpr size_t npos = std::wstring::npos;
 [[nodiscard]] bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 [[nodiscard]] bool EqualsNoCaseAscii(std::wstring_view a, std::wstring_view b);
 [[nodiscard]] size_t FindNoCase(std::wstring_view hay, std::wstring_view needle, size_t from = 0);
+// Every place of needle from `from` on, ignoring case, each search going on
+// after the previous place (so places do not overlap); none for an empty
+// needle. One preparation of the needle for all of them.
+[[nodiscard]] std::vector<size_t> FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from = 0);
+// The same into `hits`, whose memory is reused from call to call.
+void FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from, std::vector<size_t>& hits);
 [[nodiscard]] inline bool ContainsNoCase(std::wstring_view hay, std::wstring_view needle) {
   return FindNoCase(hay, needle) != npos;
 }

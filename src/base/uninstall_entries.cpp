@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "base/path_rules.h"
 #include "base/record_list.h"
@@ -35,7 +36,8 @@ bool IsSafePath(std::wstring_view p) {
   return !p.empty() && p.size() <= 32000 && IsPlainAbsolutePath(p);
 }
 
-bool IsSafeFolder(std::wstring_view p) { return IsSafePath(p) && !PathComponents(p).empty(); }
+// A safe path has a root; a folder has something after it.
+bool IsSafeFolder(std::wstring_view p) { return IsSafePath(p) && AbsolutePathRoot(p) != p.size(); }
 
 size_t PathDepth(std::wstring_view p) { return PathComponents(p).size(); }
 
@@ -87,10 +89,13 @@ bool CleanKeyPath(std::wstring_view key) {
   if (key.empty() || key.size() > 4096) return false;
   for (wchar_t c : key)
     if (c < 0x20) return false;
-  for (auto part : Split(key, L"\\")) {
+  for (size_t b = 0;;) {
+    const size_t e = key.find(L'\\', b);
+    const std::wstring_view part = key.substr(b, e == std::wstring_view::npos ? e : e - b);
     if (part.empty() || part == L"." || part == L"..") return false;
+    if (e == std::wstring_view::npos) return true;
+    b = e + 1;
   }
-  return true;
 }
 
 }  // namespace
@@ -191,7 +196,7 @@ std::wstring IniValueEntry::Format() const { return JoinFields({file, section, k
 std::optional<IniValueEntry> IniValueEntry::Parse(std::wstring_view text) {
   auto f = SplitRecord(text);
   if (f.size() != 3 || !IsSafePath(f[0]) || Trim(f[1]).empty() || Trim(f[2]).empty()) return std::nullopt;
-  return IniValueEntry{f[0], Trim(f[1]), Trim(f[2])};
+  return IniValueEntry{std::move(f[0]), Trim(f[1]), Trim(f[2])};
 }
 
 namespace {
@@ -250,7 +255,7 @@ std::optional<ExecEntry> ExecEntry::Parse(std::wstring_view text) {
   auto f = SplitRecord(text);
   if (f.empty() || Trim(f[0]).empty()) return std::nullopt;
   f.resize(std::max<size_t>(f.size(), 5));
-  return ExecEntry{f[0], f[1], f[2], f[3], f[4]};
+  return ExecEntry{std::move(f[0]), std::move(f[1]), std::move(f[2]), std::move(f[3]), std::move(f[4])};
 }
 
 int ExecEntry::Show() const {

@@ -17,15 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < doc.Sections().size() && i < 3; ++i) languages.push_back(doc.Sections()[i].name);
   for (const auto& section : doc.Sections()) {
     for (int i = 0; i < 4; ++i) (void)doc.Find(section.name, ek::ToText(i));
-    for (const auto& entry : section.entries) {
+    for (size_t e = 0; e < section.entries.size(); ++e) {
+      const auto& entry = section.entries[e];
       for (const auto& language : languages) {
-        for (bool noSub : {false, true}) {
-          const std::wstring picked = ek::PickLanguageTextFor(entry.value, language, noSub);
-          // The pick is always a piece of the value itself.
-          FUZZ_CHECK(entry.value.find(picked) != std::wstring::npos);
-          if (noSub) FUZZ_CHECK(picked == entry.value);
-        }
+        const std::wstring picked = ek::PickLanguageTextFor(entry.value, language, false);
+        // The pick is always a piece of the value itself.
+        FUZZ_CHECK(entry.value.find(picked) != std::wstring::npos);
       }
+      // Without sub-languages the value is whole; the language is not looked
+      // at, so one per entry (in turn) is enough.
+      FUZZ_CHECK(ek::PickLanguageTextFor(entry.value, languages[e % languages.size()], true) == entry.value);
     }
   }
   return 0;

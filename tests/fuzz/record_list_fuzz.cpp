@@ -26,5 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& entry : section.entries) (void)ek::HasEngineSwitch(doc, entry.key);
   }
+  // HasEngineSwitch keeps its answers for the configuration it was last asked
+  // about. Asking about an empty one frees them: an input that ended with more
+  // allocations than frees would be run a second time, to look for a leak.
+  static const ek::IniDocument none;
+  (void)ek::HasEngineSwitch(none, L"");
   return 0;
 }

@@ -28,10 +28,10 @@ class TailSource : public ek::ByteSource {
 int64_t ReferencePosition(std::string_view tail) {
   if (tail.size() < ek::kTrailerSize) return -1;
   for (size_t p = tail.size() - ek::kTrailerSize + 1; p-- > 0;) {
-    if (tail.substr(p, 3) != "ZYX") continue;
-    std::wstring digits;
-    for (char c : tail.substr(p + 4, 9)) digits.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    if (ek::ParseInt32Or(digits, 1) != 1) return static_cast<int64_t>(p);
+    if (tail[p] != 'Z' || tail[p + 1] != 'Y' || tail[p + 2] != 'X') continue;
+    wchar_t digits[9];
+    for (size_t i = 0; i < 9; ++i) digits[i] = static_cast<wchar_t>(static_cast<unsigned char>(tail[p + 4 + i]));
+    if (ek::ParseInt32Or(std::wstring_view(digits, 9), 1) != 1) return static_cast<int64_t>(p);
   }
   return -1;
 }

@@ -3,6 +3,8 @@
 // (paths absolute and plain), and writing an accepted entry back and reading
 // it again gives the same entry. Also the [Files] records of the
 // configuration.
+#include <optional>
+
 #include "base/file_record.h"
 #include "base/uninstall_entries.h"
 #include "fuzz_input.h"
@@ -11,15 +13,17 @@ namespace {
 
 using namespace ek::uninstall;
 
-// Read, written back and read again: the same written form.
+// Read, written back and read again: the same written form. Gives the
+// first reading, for the checks of each kind.
 template <typename Entry>
-void RoundTrip(const std::wstring& value) {
-  const auto entry = Entry::Parse(value);
-  if (!entry) return;
+std::optional<Entry> RoundTrip(const std::wstring& value) {
+  auto entry = Entry::Parse(value);
+  if (!entry) return entry;
   const std::wstring written = entry->Format();
   const auto again = Entry::Parse(written);
   FUZZ_CHECK(again.has_value());
   FUZZ_CHECK(again->Format() == written);
+  return entry;
 }
 
 }  // namespace
@@ -31,16 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)InstalledMainExe(info);
   for (const auto& section : info.Sections()) {
     for (const std::wstring& value : ListValues(info, section.name)) {
-      RoundTrip<PathEntry>(value);
-      RoundTrip<FolderEntry>(value);
-      RoundTrip<RegistryKeyEntry>(value);
-      RoundTrip<RegistryValueEntry>(value);
-      RoundTrip<IniValueEntry>(value);
-      RoundTrip<EnvironmentEntry>(value);
-      RoundTrip<ExecEntry>(value);
-      if (auto p = PathEntry::Parse(value)) FUZZ_CHECK(IsSafePath(p->path));
-      if (auto f = FolderEntry::Parse(value)) FUZZ_CHECK(IsSafeFolder(f->path) && PathDepth(f->path) > 0);
-      if (auto e = ExecEntry::Parse(value)) {
+      (void)RoundTrip<RegistryKeyEntry>(value);
+      (void)RoundTrip<RegistryValueEntry>(value);
+      (void)RoundTrip<IniValueEntry>(value);
+      (void)RoundTrip<EnvironmentEntry>(value);
+      if (auto p = RoundTrip<PathEntry>(value)) FUZZ_CHECK(IsSafePath(p->path));
+      if (auto f = RoundTrip<FolderEntry>(value)) FUZZ_CHECK(IsSafeFolder(f->path) && PathDepth(f->path) > 0);
+      if (auto e = RoundTrip<ExecEntry>(value)) {
         const int show = e->Show();
         FUZZ_CHECK(show == 0 || show == 1 || show == 2 || show == 3);
       }

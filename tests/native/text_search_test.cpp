@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 
@@ -22,7 +23,9 @@ size_t ReferenceFind(std::wstring_view hay, std::wstring_view needle, size_t fro
 // Short and long needles (the long ones take another search) over texts of
 // few letters in both cases, so that partial matches and repeats abound.
 TEST(FindNoCase, AgreesWithThePlainDefinition) {
-  const std::wstring letters = L"aAbB\u00e4\u00c4[";
+  // "<" and the letters are found by their first character without folding
+  // it; "I" also by the dotless i.
+  const std::wstring letters = L"aAbB\u00e4\u00c4[<iI\u0131";
   std::mt19937 random(7);
   auto text = [&](size_t n) {
     std::wstring t;
@@ -41,6 +44,12 @@ TEST(FindNoCase, AgreesWithThePlainDefinition) {
     const size_t from = hay.empty() ? 0 : random() % (hay.size() + 2);
     ASSERT_EQ(ek::FindNoCase(hay, needle, from), ReferenceFind(hay, needle, from))
         << "round " << round << " needle " << needle.size() << " from " << from;
+    // Every place, each search after the previous place.
+    std::vector<size_t> all;
+    if (!needle.empty())
+      for (size_t h = ReferenceFind(hay, needle, from); h != ek::npos; h = ReferenceFind(hay, needle, h + needle.size()))
+        all.push_back(h);
+    ASSERT_EQ(ek::FindAllNoCase(hay, needle, from), all) << "round " << round;
   }
 }
 
