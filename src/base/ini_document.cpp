@@ -171,7 +171,9 @@ void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& writ
   }
 }
 
-size_t IniDocument::FindSectionIndex(std::wstring_view section) const { return sectionIndex_.Find(sections_, section); }
+size_t IniDocument::FindSectionIndex(std::wstring_view section) const {
+  return sectionIndex_.Find(sections_, section);
+}
 
 const IniDocument::Section* IniDocument::GetSection(std::wstring_view section) const {
   size_t s = FindSectionIndex(section);
@@ -269,7 +271,8 @@ void IniDocument::DeleteKey(std::wstring_view section, std::wstring_view key) {
   auto& entries = sections_[s].entries;
   // One pass that closes the gaps, not one erase (and shift) per entry: a
   // damaged file may repeat a key thousands of times.
-  const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return EqualsNoCase(e.key, key); });
+  const auto kept =
+      std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return EqualsNoCase(e.key, key); });
   const bool removed = kept != entries.end();
   entries.erase(kept, entries.end());
   if (removed) {

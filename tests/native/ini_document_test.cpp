@@ -13,7 +13,8 @@ namespace {
 
 TEST(IniSections, NamesAreFoundIgnoringCaseAndRepeatsAreIgnored) {
   IniDocument d;
-  d.Parse(L"[Setup]\nA=1\n[ \u00e9t\u00e9 ]\nA=2\n[\u0444\u0430\u0439\u043b\u044b]\nA=3\n[SETUP]\nA=repeated\n[]\nA=4\n");
+  d.Parse(L"[Setup]\nA=1\n[ \u00e9t\u00e9 ]\nA=2\n[\u0444\u0430\u0439\u043b\u044b]\nA=3\n"
+          L"[SETUP]\nA=repeated\n[]\nA=4\n");
   struct Case {
     const wchar_t* name;
     const wchar_t* value;  // nullptr: no such section
