@@ -111,8 +111,14 @@ void IniDocument::Parse(std::wstring_view text) {
   Section* current = nullptr;
   bool ignoring = true;  // lines before the first section are ignored
   size_t pos = 0;
+  // The next CR and the next LF, each found by the library's character
+  // search and looked for again only once passed: find_first_of would test
+  // every character against both.
+  size_t nextCr = text.find(L'\r'), nextLf = text.find(L'\n');
   while (pos <= text.size()) {
-    size_t end = text.find_first_of(L"\r\n", pos);
+    if (nextCr < pos) nextCr = text.find(L'\r', pos);
+    if (nextLf < pos) nextLf = text.find(L'\n', pos);
+    size_t end = std::min(nextCr, nextLf);
     if (end == std::wstring_view::npos) end = text.size();
     std::wstring_view raw = text.substr(pos, end - pos);
     if (end < text.size() && text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n') ++end;
