@@ -53,9 +53,6 @@ bool Spend(size_t amount) {
   return true;
 }
 
-// Every occurrence of `from` (ignoring case) becomes `to`, unless the text
-// would then pass `limit` characters: then nothing changes. False when
-// nothing was replaced.
 // What replacements reuse from one to the next within an expansion: the
 // places found, and a second text buffer (the new text is made in it, which
 // then holds the old one), instead of allocating both for each replacement.
@@ -64,7 +61,9 @@ struct Scratch {
   std::wstring spare;
 };
 
-// `start`: no place before it holds `from`.
+// Every occurrence of `from` (ignoring case) becomes `to`, unless the text
+// would then pass `limit` characters: then nothing changes. False when
+// nothing was replaced. `start`: no place before it holds `from`.
 bool ReplaceWithin(std::wstring& t, Scratch& scratch, std::wstring_view from, std::wstring_view to, size_t limit,
                    size_t start = 0) {
   if (from.empty() || !Spend(t.size())) return false;
@@ -273,7 +272,8 @@ class Expansion {
     const std::wstring token = t_.substr(start, close - start + 1);
     const int n = ParseInt32Or(std::wstring_view(token).substr(10, token.size() - 11), -1);
     if (n < 1) return;
-    if (const auto checked = source_.ComponentChecked(n)) ReplaceWithin(t_, scratch_, token, *checked ? L"1" : L"0", limit_);
+    if (const auto checked = source_.ComponentChecked(n))
+      ReplaceWithin(t_, scratch_, token, *checked ? L"1" : L"0", limit_);
   }
 
   // Only the first occurrence of each function is evaluated; its token is then

@@ -111,8 +111,14 @@ void IniDocument::Parse(std::wstring_view text) {
   Section* current = nullptr;
   bool ignoring = true;  // lines before the first section are ignored
   size_t pos = 0;
+  // The next CR and the next LF, each found by the library's character
+  // search and looked for again only once passed: find_first_of would test
+  // every character against both.
+  size_t nextCr = text.find(L'\r'), nextLf = text.find(L'\n');
   while (pos <= text.size()) {
-    size_t end = text.find_first_of(L"\r\n", pos);
+    if (nextCr < pos) nextCr = text.find(L'\r', pos);
+    if (nextLf < pos) nextLf = text.find(L'\n', pos);
+    size_t end = std::min(nextCr, nextLf);
     if (end == std::wstring_view::npos) end = text.size();
     std::wstring_view raw = text.substr(pos, end - pos);
     if (end < text.size() && text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n') ++end;
@@ -171,7 +177,9 @@ void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& writ
   }
 }
 
-size_t IniDocument::FindSectionIndex(std::wstring_view section) const { return sectionIndex_.Find(sections_, section); }
+size_t IniDocument::FindSectionIndex(std::wstring_view section) const {
+  return sectionIndex_.Find(sections_, section);
+}
 
 const IniDocument::Section* IniDocument::GetSection(std::wstring_view section) const {
   size_t s = FindSectionIndex(section);
@@ -269,7 +277,8 @@ void IniDocument::DeleteKey(std::wstring_view section, std::wstring_view key) {
   auto& entries = sections_[s].entries;
   // One pass that closes the gaps, not one erase (and shift) per entry: a
   // damaged file may repeat a key thousands of times.
-  const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return EqualsNoCase(e.key, key); });
+  const auto kept =
+      std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return EqualsNoCase(e.key, key); });
   const bool removed = kept != entries.end();
   entries.erase(kept, entries.end());
   if (removed) {

@@ -10,7 +10,8 @@ bool IsDeviceName(std::wstring_view component) {
   // Compared in place: every component of every path read comes here.
   for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"})
     if (EqualsNoCaseAscii(stem, name)) return true;
-  if (stem.size() == 4 && (EqualsNoCaseAscii(stem.substr(0, 3), L"COM") || EqualsNoCaseAscii(stem.substr(0, 3), L"LPT"))) {
+  const std::wstring_view prefix = stem.substr(0, 3);
+  if (stem.size() == 4 && (EqualsNoCaseAscii(prefix, L"COM") || EqualsNoCaseAscii(prefix, L"LPT"))) {
     const wchar_t d = stem[3];
     return (d >= L'0' && d <= L'9') || d == L'\u00B9' || d == L'\u00B2' || d == L'\u00B3';
   }

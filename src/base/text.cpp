@@ -322,7 +322,8 @@ void FindAllNoCase(std::wstring_view hay, std::wstring_view needle, size_t from,
   if (needle.empty() || needle.size() > hay.size() || from > hay.size() - needle.size()) return;
   if (needle.size() > kShortNeedle) {
     const LongNeedle prepared(needle);
-    for (size_t h = prepared.FindIn(hay, from); h != npos; h = prepared.FindIn(hay, h + needle.size())) hits.push_back(h);
+    for (size_t h = prepared.FindIn(hay, from); h != npos; h = prepared.FindIn(hay, h + needle.size()))
+      hits.push_back(h);
   } else {
     const size_t last = hay.size() - needle.size();
     for (size_t h = FindShortNoCase(hay, needle, from); h != npos;

@@ -1,6 +1,6 @@
-// The INI document's lookups by section name, natively: names ignore case
-// (beyond ASCII too), a repeated section is ignored, and what Find returns
-// stays in place while sections are added.
+// The INI document natively: lines end at every kind of line break, section
+// names ignore case (beyond ASCII too), a repeated section is ignored, and
+// what Find returns stays in place while sections are added.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -13,7 +13,8 @@ namespace {
 
 TEST(IniSections, NamesAreFoundIgnoringCaseAndRepeatsAreIgnored) {
   IniDocument d;
-  d.Parse(L"[Setup]\nA=1\n[ \u00e9t\u00e9 ]\nA=2\n[\u0444\u0430\u0439\u043b\u044b]\nA=3\n[SETUP]\nA=repeated\n[]\nA=4\n");
+  d.Parse(L"[Setup]\nA=1\n[ \u00e9t\u00e9 ]\nA=2\n[\u0444\u0430\u0439\u043b\u044b]\nA=3\n"
+          L"[SETUP]\nA=repeated\n[]\nA=4\n");
   struct Case {
     const wchar_t* name;
     const wchar_t* value;  // nullptr: no such section
@@ -47,6 +48,15 @@ TEST(IniSections, NamesAreFoundIgnoringCaseAndRepeatsAreIgnored) {
   d.WriteString(L"setup", L"B", L"new");
   EXPECT_EQ(d.Sections().back().name, L"setup");
   EXPECT_EQ(d.ReadString(L"Setup", L"b"), L"new");
+}
+
+// CR, LF and CR LF each end a line, wherever they are mixed.
+TEST(IniLines, EveryKindOfLineBreakEndsALine) {
+  IniDocument d;
+  d.Parse(L"[S]\ra=1\nb=2\r\nc=3\n\rd=4\r\r\ne=5\r\n\r\nf=6\rg");
+  std::wstring keys;
+  for (const auto& e : d.Sections().at(0).entries) keys += e.key + L"=" + e.value + L";";
+  EXPECT_EQ(keys, L"a=1;b=2;c=3;d=4;e=5;f=6;g=;");
 }
 
 // Each added section may grow the sections' array: a section must then move

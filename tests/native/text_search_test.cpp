@@ -47,7 +47,8 @@ TEST(FindNoCase, AgreesWithThePlainDefinition) {
     // Every place, each search after the previous place.
     std::vector<size_t> all;
     if (!needle.empty())
-      for (size_t h = ReferenceFind(hay, needle, from); h != ek::npos; h = ReferenceFind(hay, needle, h + needle.size()))
+      for (size_t h = ReferenceFind(hay, needle, from); h != ek::npos;
+           h = ReferenceFind(hay, needle, h + needle.size()))
         all.push_back(h);
     ASSERT_EQ(ek::FindAllNoCase(hay, needle, from), all) << "round " << round;
   }
