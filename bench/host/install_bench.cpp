@@ -8,9 +8,10 @@
 //             of an empty Windows program with a window;
 //   start-up  the time from the start of the setup to its visible window,
 //             for a small and a large package (it must not grow either).
-// Every installation logs the time of its steps (EK_STEP_TIMES) and where its
-// memory is (EK_MEMORY_TRACE); the steps of the last timed one and the memory
-// of the largest are printed, then a closing summary of the figures.
+// Every installation logs the time of its steps (EK_STEP_TIMES), the untimed
+// ones also where their memory is (EK_MEMORY_TRACE); the steps of the last
+// timed one and the memory of the largest are printed, then a closing
+// summary of the figures.
 //
 //   install_bench [big-file-MB] [small-files] [small-MB] [large-MB]
 //   (defaults: 500 10000 100 1024)
@@ -114,11 +115,15 @@ Package Build(const std::string& name, size_t bigMb, size_t smallFiles) {
 const std::string kStepTimes = e2e::BuildDir() + "/e2e-work/bench-steps.txt";
 const std::string kMemoryTrace = e2e::BuildDir() + "/e2e-work/bench-memory.txt";
 
-e2e::RunResult Install(const Package& pkg) {
+// The memory trace walks the process's heaps and modules after every step,
+// which takes tens of milliseconds each under Wine: the timed installations
+// go without it.
+e2e::RunResult Install(const Package& pkg, bool traceMemory) {
   e2e::RunOptions o;
   o.args = {"/S"};
   o.timeoutSec = 3600;
-  o.env = {{"EK_STEP_TIMES", e2e::WinPath(kStepTimes)}, {"EK_MEMORY_TRACE", e2e::WinPath(kMemoryTrace)}};
+  o.env = {{"EK_STEP_TIMES", e2e::WinPath(kStepTimes)}};
+  if (traceMemory) o.env.emplace_back("EK_MEMORY_TRACE", e2e::WinPath(kMemoryTrace));
   e2e::RunResult r = e2e::RunSetup(pkg.path, o);
   e2e::RemoveAll(pkg.installDir);
   if (r.exitCode != 0) {
@@ -180,7 +185,7 @@ void PrintMemoryTrace() {
 int main(int argc, char** argv) {
   if (argc > 3 && std::string(argv[1]) == "once") {
     const Package pkg = Build("bench-once", std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
-    const e2e::RunResult r = Install(pkg);
+    const e2e::RunResult r = Install(pkg, true);
     std::printf("Setup.exe /S: %.2f s, peak %ld KB\n", r.seconds, r.peakKb);
     PrintSteps();
     PrintMemoryTrace();
@@ -216,7 +221,7 @@ int main(int argc, char** argv) {
   std::vector<double> setupTimes, unzipTimes, ratios;
   long timedPeakKb = 0;
   for (int round = 1; round <= 3; ++round) {
-    const e2e::RunResult setup = Install(timed);
+    const e2e::RunResult setup = Install(timed, false);
     const NativeRun unzip = RunNative("unzip -q -o '" + zip + "' -d '" + out + "'");
     e2e::RemoveAll(out);
     if (unzip.exitCode != 0) {
@@ -243,7 +248,7 @@ int main(int argc, char** argv) {
   const size_t sizes[2] = {smallMb, largeMb};
   for (int k = 0; k < 2; ++k) {
     sized[k] = Build("bench-" + std::to_string(sizes[k]) + "mb", sizes[k], smallFiles);
-    const e2e::RunResult r = Install(sized[k]);
+    const e2e::RunResult r = Install(sized[k], true);
     peak[k] = r.peakKb;
     std::printf("  Setup.exe /S: %.2f s, peak %ld KB\n", r.seconds, r.peakKb);
     std::fflush(stdout);
