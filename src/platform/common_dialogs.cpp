@@ -68,9 +68,7 @@ std::optional<std::wstring> PickFolder(WindowHandle owner, const std::wstring& t
   if (!EnsureCom()) return std::nullopt;
   if (legacyBrowser) return PickWithShellBrowser(owner, title);
   ComPtr<IFileOpenDialog> dialog;
-  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                dialog.put_void())))
-    return PickWithShellBrowser(owner, title);
+  if (!CreateInProcess(CLSID_FileOpenDialog, IID_IFileOpenDialog, dialog)) return PickWithShellBrowser(owner, title);
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include "platform/system.h"
+
 namespace ek::platform {
 
 template <typename T, typename Traits>
@@ -92,6 +94,13 @@ class ComPtr {
  private:
   I* p_ = nullptr;
 };
+
+// An in-process COM object, with COM made ready for the calling thread
+// first (EnsureCom).
+template <typename I>
+[[nodiscard]] bool CreateInProcess(const CLSID& clsid, const IID& iid, ComPtr<I>& object) {
+  return EnsureCom() && SUCCEEDED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.put_void()));
+}
 
 // COM for the calling thread, for as long as the object lives.
 class ComScope {

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "platform/handles.h"
-#include "platform/system.h"
 
 namespace ek::platform {
 
@@ -175,9 +174,7 @@ Image LoadIconImage(const std::wstring& path, int size) {
 
 Image LoadPngImage(const std::wstring& path) {
   ComPtr<IWICImagingFactory> factory;
-  if (!EnsureCom() || FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                factory.put_void())))
-    return {};
+  if (!CreateInProcess(CLSID_WICImagingFactory, IID_IWICImagingFactory, factory)) return {};
   // Only a PNG: a file of another kind under that name is no logo.
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;

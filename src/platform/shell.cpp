@@ -20,7 +20,7 @@ std::wstring ShellFolder(int csidl) {
 
 bool CreateShellLink(const std::wstring& linkPath, const ShellLinkData& d) {
   ComPtr<IShellLinkW> link;
-  if (!EnsureCom() || FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())))
+  if (!CreateInProcess(CLSID_ShellLink, IID_IShellLinkW, link))
     return false;
   link->SetArguments(d.arguments.c_str());
   link->SetDescription(d.description.c_str());
@@ -35,7 +35,7 @@ bool CreateShellLink(const std::wstring& linkPath, const ShellLinkData& d) {
 
 std::optional<ShellLinkData> ReadShellLink(const std::wstring& linkPath) {
   ComPtr<IShellLinkW> link;
-  if (!EnsureCom() || FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())))
+  if (!CreateInProcess(CLSID_ShellLink, IID_IShellLinkW, link))
     return std::nullopt;
   ComPtr<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return std::nullopt;
