@@ -3,13 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "base/path_rules.h"
@@ -27,13 +22,12 @@ constexpr size_t kEocdSize = 22;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
 constexpr size_t kInChunk = 256 * 1024;
-// Inflated pieces: those handed to a second thread are large, so that the
-// threads change hands seldom; written straight to a file, a smaller one
-// serves as well and keeps less memory.
+// Inflated pieces: into a sink's own buffers (those handed to a second
+// thread are large, so that the threads change hands seldom); written
+// straight to a file, a smaller one serves as well and keeps less memory.
 constexpr size_t kOutChunk = ZipReader::kPieceSize;
 constexpr size_t kDirectOutChunk = 128 * 1024;
 static_assert(kDirectOutChunk <= kOutChunk && kInChunk <= kOutChunk);
-constexpr size_t kPiecesAhead = 2;  // inflated pieces waiting for the sink, at most
 constexpr uint64_t kMaxDeflateRatio = 1032;
 // Far beyond any real archive (millions of entries), but not an allocation
 // of the whole file because a damaged record says so.
@@ -293,7 +287,7 @@ const ZipEntry* ZipReader::Find(std::wstring_view name) const {
   return nullptr;
 }
 
-ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink) {
+ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, CrcCheck check) {
   if (!source_) return ZipError::ReadFailed;
   if (entry.flags & 0x0001) return ZipError::Unsupported;  // encrypted
   if (entry.method != 0 && entry.method != 8) return ZipError::Unsupported;
@@ -310,6 +304,7 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink) {
   if (!buffers_) buffers_ = std::make_unique<Buffers>();
   Buffers& b = *buffers_;
   unsigned char* const in = b.in.get();
+  const bool checkCrc = check == CrcCheck::Here;
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t written = 0;
 
@@ -322,7 +317,7 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink) {
       unsigned char* piece = sink.NextPiece(n);
       if (!piece) piece = in;
       if (!source_->ReadAt(off, piece, n)) return ZipError::ReadFailed;
-      crc = crc32(crc, piece, static_cast<uInt>(n));
+      if (checkCrc) crc = crc32(crc, piece, static_cast<uInt>(n));
       if (!sink.Write(piece, n)) return ZipError::WriteFailed;
       off += n;
       left -= n;
@@ -357,130 +352,28 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink) {
       if (produced) {
         // Never write more than the entry declares: a bomb stops here.
         if (produced > entry.uncompressedSize - written) return ZipError::DataError;
-        crc = crc32(crc, out, static_cast<uInt>(produced));
+        if (checkCrc) crc = crc32(crc, out, static_cast<uInt>(produced));
         if (!sink.Write(out, produced)) return ZipError::WriteFailed;
         written += produced;
       }
     }
   }
   if (written != entry.uncompressedSize) return ZipError::DataError;
-  if (static_cast<uint32_t>(crc) != entry.crc32) return ZipError::CrcMismatch;
+  if (checkCrc && static_cast<uint32_t>(crc) != entry.crc32) return ZipError::CrcMismatch;
   return ZipError::None;
 }
 
-namespace {
-
-// The pieces between the inflating thread and the writing one: a few
-// buffers that go round, so the memory does not grow with the entry.
-class PieceQueue {
- public:
-  PieceQueue() {
-    for (auto& p : pieces_) p.data.reset(new unsigned char[kOutChunk]);
-    for (auto& p : pieces_) free_.push_back(&p);
+uint32_t Crc32(uint32_t crc, const void* data, size_t len) {
+  uLong c = crc;
+  const auto* p = static_cast<const Bytef*>(data);
+  // zlib takes at most 4 GiB a call.
+  while (len > 0) {
+    const uInt n = static_cast<uInt>(std::min<size_t>(len, 1u << 30));
+    c = crc32(c, p, n);
+    p += n;
+    len -= n;
   }
-
-  // Producer side: a free piece to fill in place, kept until it is put;
-  // null once the consumer has stopped.
-  unsigned char* Claim() {
-    if (claimed_) return claimed_->data.get();
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
-    if (stopped_) return nullptr;
-    claimed_ = free_.front();
-    free_.pop_front();
-    return claimed_->data.get();
-  }
-  // The data as the next piece (copied unless it is the claimed piece);
-  // false once the consumer has stopped.
-  bool Put(const void* data, size_t len) {
-    if (!claimed_ || data != claimed_->data.get()) {
-      if (len > kOutChunk || !Claim()) return false;
-      std::memcpy(claimed_->data.get(), data, len);
-    }
-    Piece* p = claimed_;
-    claimed_ = nullptr;
-    p->size = len;
-    std::lock_guard lock(mutex_);
-    if (stopped_) return false;
-    full_.push_back(p);
-    changed_.notify_all();
-    return true;
-  }
-  void Finish() {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-    changed_.notify_all();
-  }
-
-  // Consumer side: the next piece, or nullptr after the last one.
-  struct Piece {
-    std::unique_ptr<unsigned char[]> data;
-    size_t size = 0;
-  };
-  Piece* Take() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return finished_ || !full_.empty(); });
-    if (full_.empty()) return nullptr;
-    Piece* p = full_.front();
-    full_.pop_front();
-    return p;
-  }
-  void Give(Piece* p) {
-    std::lock_guard lock(mutex_);
-    free_.push_back(p);
-    changed_.notify_all();
-  }
-  // The consumer gives up: the producer's next Put fails.
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  Piece pieces_[kPiecesAhead];
-  std::deque<Piece*> free_, full_;
-  Piece* claimed_ = nullptr;  // the producer's, between Claim and Put
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool finished_ = false, stopped_ = false;
-};
-
-class QueueSink : public ByteSink {
- public:
-  explicit QueueSink(PieceQueue& q) : q_(q) {}
-  bool Write(const void* data, size_t len) override { return q_.Put(data, len); }
-  unsigned char* NextPiece(size_t len) override { return len <= kOutChunk ? q_.Claim() : nullptr; }
-
- private:
-  PieceQueue& q_;
-};
-
-}  // namespace
-
-ZipError ZipReader::ExtractAhead(const ZipEntry& entry, ByteSink& sink) {
-  PieceQueue queue;
-  ZipError inflated = ZipError::None;
-  std::thread reader;
-  try {
-    reader = std::thread([&] {
-      QueueSink pieces(queue);
-      inflated = Extract(entry, pieces);
-      queue.Finish();
-    });
-  } catch (const std::system_error&) {
-    return Extract(entry, sink);  // no second thread to be had: all on this one
-  }
-  bool written = true;
-  while (PieceQueue::Piece* p = queue.Take()) {
-    written = written && sink.Write(p->data.get(), p->size);
-    queue.Give(p);
-    if (!written) queue.Stop();
-  }
-  reader.join();
-  // The sink's own failure comes first: the reader only saw it stop.
-  if (!written) return ZipError::WriteFailed;
-  return inflated;
+  return static_cast<uint32_t>(c);
 }
 
 }  // namespace ek

@@ -69,13 +69,11 @@ class ZipReader {
   // First entry with exactly this name ("\" and "/" equivalent).
   [[nodiscard]] const ZipEntry* Find(std::wstring_view name) const;
   // Streams the uncompressed data of the entry into the sink, in pieces of
-  // at most kPieceSize bytes.
-  [[nodiscard]] ZipError Extract(const ZipEntry& entry, ByteSink& sink);
-  // The same, with the reading and inflating done on a second thread a few
-  // pieces ahead of the sink, which is written on the calling thread in the
-  // same order: the processor and the disk work at the same time. Worth its
-  // thread for large entries only.
-  [[nodiscard]] ZipError ExtractAhead(const ZipEntry& entry, ByteSink& sink);
+  // at most kPieceSize bytes. With CrcCheck::ByCaller the checksum is left
+  // to the caller (Crc32 of what reached the sink against entry.crc32): a
+  // caller that hands the pieces to another thread computes it there.
+  enum class CrcCheck { Here, ByCaller };
+  [[nodiscard]] ZipError Extract(const ZipEntry& entry, ByteSink& sink, CrcCheck crc = CrcCheck::Here);
 
   static constexpr size_t kPieceSize = 512 * 1024;
 
@@ -90,5 +88,8 @@ class ZipReader {
   // first extraction and kept for the next ones.
   std::unique_ptr<Buffers> buffers_;
 };
+
+// The ZIP checksum of data following `crc` (0 to start).
+[[nodiscard]] uint32_t Crc32(uint32_t crc, const void* data, size_t len);
 
 }  // namespace ek

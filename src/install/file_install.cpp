@@ -30,6 +30,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "platform/ui.h"
 
 namespace ek {
@@ -112,6 +113,21 @@ struct DataArchive {
 };
 
 DataArchive* g_archive = nullptr;
+// The stage's second thread: it inflates large entries ahead and closes
+// the written files.
+platform::Worker* g_worker = nullptr;
+platform::FileCloser* g_closer = nullptr;  // on g_worker
+// A large entry is being inflated on the worker: the files queued before it
+// are closed, and a drain from within its writing (a way out taken from a
+// window message) would wait for the entry that waits for it.
+bool g_inflatingAhead = false;
+
+// Every file the stage wrote is closed: before a destination is looked at
+// in any other way than by its name, before a question, and on every way
+// out.
+void DrainClosedFiles() {
+  if (g_closer && !g_inflatingAhead) g_closer->Drain();
+}
 
 std::wstring ArchivePath() { return State().SetupTempDir + L"\\ekdatafile.zip"; }
 
@@ -160,14 +176,47 @@ class PacedFileSink : public ByteSink {
   platform::File& file_;
 };
 
+// Passes the data on and computes its checksum on the way.
+class ChecksumSink : public ByteSink {
+ public:
+  explicit ChecksumSink(ByteSink& sink) : sink_(sink) {}
+  bool Write(const void* data, size_t len) override {
+    crc = Crc32(crc, data, len);
+    return sink_.Write(data, len);
+  }
+  unsigned char* NextPiece(size_t len) override { return sink_.NextPiece(len); }
+  uint32_t crc = 0;
+
+ private:
+  ByteSink& sink_;
+};
+
+}  // namespace
+
+ZipError ExtractAhead(platform::Worker& worker, ZipReader& zip, const ZipEntry& entry, ByteSink& sink) {
+  ChecksumSink checked(sink);
+  ZipError inflated = ZipError::None;
+  const bool written = platform::RelayAhead(
+      worker, [&](ByteSink& pieces) { inflated = zip.Extract(entry, pieces, ZipReader::CrcCheck::ByCaller); },
+      checked, ZipReader::kPieceSize, 2);
+  // The sink's own failure comes first: the reader only saw it stop.
+  if (!written) return ZipError::WriteFailed;
+  if (inflated != ZipError::None) return inflated;
+  return checked.crc == entry.crc32 ? ZipError::None : ZipError::CrcMismatch;
+}
+
+namespace {
+
 // Entries from this size on are inflated on a second thread while the
 // written pieces go to the disk; a smaller one is done before a thread
 // would have started.
 constexpr uint64_t kInflateAheadFrom = 1024 * 1024;
 
 // Writes one entry to an exact path, with the stored time and attributes.
+// With a closer, the written file is closed there.
 [[nodiscard]] bool ExtractEntryTo(DataArchive& a, const ZipEntry& e, const std::wstring& dest, bool setTime, bool setAttributes,
-                    ExtractFailure* failure = nullptr, CreateMode mode = CreateMode::Replace) {
+                    ExtractFailure* failure = nullptr, CreateMode mode = CreateMode::Replace,
+                    platform::FileCloser* closer = nullptr) {
   platform::File out;
   bool existed = false;
   const bool created = mode == CreateMode::Replace ? out.Create(dest)
@@ -181,7 +230,16 @@ constexpr uint64_t kInflateAheadFrom = 1024 * 1024;
     return false;
   }
   PacedFileSink sink(out);
-  const ZipError err = e.uncompressedSize >= kInflateAheadFrom ? a.zip.ExtractAhead(e, sink) : a.zip.Extract(e, sink);
+  ZipError err;
+  if (e.uncompressedSize >= kInflateAheadFrom) {
+    platform::Worker own;
+    if (g_closer) g_closer->Post();  // closed before the entry starts
+    g_inflatingAhead = true;
+    err = ExtractAhead(g_worker ? *g_worker : own, a.zip, e, sink);
+    g_inflatingAhead = false;
+  } else {
+    err = a.zip.Extract(e, sink);
+  }
   if (failure) {
     if (err == ZipError::WriteFailed) failure->cause = FailureCause();
     else if (err != ZipError::None) failure->damage = err;
@@ -201,6 +259,10 @@ constexpr uint64_t kInflateAheadFrom = 1024 * 1024;
   // its own by the path. A time or attributes that cannot be set leave the
   // file installed as it is.
   const bool stamped = out.SetTimeAndAttributes(time, attributes);
+  if (stamped && closer) {
+    closer->Close(std::move(out));
+    return true;
+  }
   out.Close();
   if (!stamped) {
     if (time) Ignore(platform::SetLastWriteTime(dest, *time));
@@ -210,6 +272,7 @@ constexpr uint64_t kInflateAheadFrom = 1024 * 1024;
 }
 
 [[noreturn]] void Abort() {
+  DrainClosedFiles();  // the roll-back deletes them
   UnpackUninstallerForRollback();
   AbortInstall(false);
 }
@@ -340,6 +403,7 @@ class FileStage {
   // record ends.
   bool ClearExisting(int i, const std::wstring& d, const std::wstring& xd, const FileRecord& record, bool& recordIt,
                      bool& absent) {
+    DrainClosedFiles();  // it may be one this stage wrote
     if (recordIt && settings_.keepExistingOutOfList) recordIt = false;
     return ClearExistingFile(i, d, xd, record.Overwrite(), absent);
   }
@@ -416,6 +480,7 @@ class FileStage {
       knownFolder_ = FolderPart(d);
       return true;
     }
+    DrainClosedFiles();
     const std::wstring& folder = *failed;
     LogFailure(L"Error creating folder: " + folder, FailureCause());
     const std::wstring e = LangText(L"Messages", 13);
@@ -435,6 +500,7 @@ class FileStage {
   // a running program is ended, the read-only attribute cleared, a library
   // unregistered. Every step is an attempt; the copy reports what stays.
   void FreeFileInTheWay(const std::wstring& d, const std::wstring& xd) {
+    DrainClosedFiles();
     if (!platform::FileExists(xd)) return;
     const std::wstring name = FileNamePart(d);
     const std::wstring ext = FoldCase(ExtensionPart(d));
@@ -467,7 +533,10 @@ class FileStage {
       ExtractFailure failure;
       // Named before it is written: a file cut short by a kill is known.
       if (e) JournalFileAhead(d);
-      if (e && ExtractEntryTo(archive_, *e, xd, settings_.setModifyTime, settings_.setAttributes, &failure, mode)) {
+      // The file is closed on the second thread, unless its creation time is
+      // still to be set by name.
+      platform::FileCloser* closer = settings_.stampCreation ? nullptr : g_closer;
+      if (e && ExtractEntryTo(archive_, *e, xd, settings_.setModifyTime, settings_.setAttributes, &failure, mode, closer)) {
         // Only a courtesy to tools that look at creation times.
         if (settings_.stampCreation) Ignore(platform::SetCreationTimeNow(xd));
         if (s.CreateUninstaller && recordIt) AddToUninstallList(uninstall::kFiles, {d});
@@ -491,6 +560,7 @@ class FileStage {
   // Ignore (a silent run aborts, or ignores with -silentignoreerror). True
   // when the user asks to try again; an abort does not return.
   bool RetryAfterFailure(const std::wstring& d, bool fileStillThere) {
+    DrainClosedFiles();
     auto& s = State();
     std::wstring message = FormatAndExpand(LangText(L"Messages", 14, L"Error creating file:"), d);
     if (fileStillThere)
@@ -555,6 +625,7 @@ void UnpackUninstallerForRollback() {
 }
 
 void ReleaseDataArchive() {
+  DrainClosedFiles();
   if (g_archive) g_archive->Close();
   g_archive = nullptr;
 }
@@ -571,8 +642,18 @@ void InstallFiles() {
     FailDataArchive();
   }
   g_archive = &archive;
+  platform::Worker worker;
+  // Sixteen files to a wake of the worker (batches of one to 64 files took
+  // about the same time).
+  platform::FileCloser closer(worker, 16);
+  g_worker = &worker;
+  g_closer = &closer;
   BatchInstallJournal(true);
   FileStage(archive).Run();
+  closer.Drain();
+  worker.Stop();
+  g_closer = nullptr;
+  g_worker = nullptr;
   JournalFileAhead(std::wstring());  // the last file is complete
   BatchInstallJournal(false);
   archive.Close();

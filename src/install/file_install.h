@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/zip_reader.h"
+#include "platform/threads.h"
+
 namespace ek {
 
 void InstallFiles();
@@ -22,6 +25,11 @@ void UnpackUninstallerForRollback();
 // ways out of an installation end the process without unwinding, and an
 // open copy could not be deleted with the temporary folder.
 void ReleaseDataArchive();
+// ZipReader::Extract with the reading and inflating done on the worker a
+// few pieces ahead of the sink, which is written (and the checksum
+// computed) on the calling thread in the same order: the processor and the
+// disk work at the same time. Worth its thread for large entries only.
+[[nodiscard]] ZipError ExtractAhead(platform::Worker& worker, ZipReader& zip, const ZipEntry& entry, ByteSink& sink);
 // Unpacks the entry of a record number from a data archive to a file.
 [[nodiscard]] bool UnpackArchiveEntry(const std::wstring& archivePath, size_t index, const std::wstring& dest);
 

@@ -20,6 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ek::ZipError r = zip.Extract(e, sink);
     FUZZ_CHECK(r != ek::ZipError::WriteFailed);
     if (r == ek::ZipError::None) FUZZ_CHECK(sink.out.size() == e.uncompressedSize);
+    // With the checksum left to the caller: the same bytes, and the caller's
+    // checksum finds what the reader's own found.
+    ek::fixture::StringSink unchecked(static_cast<size_t>(e.uncompressedSize));
+    const ek::ZipError u = zip.Extract(e, unchecked, ek::ZipReader::CrcCheck::ByCaller);
+    FUZZ_CHECK(unchecked.out == sink.out);
+    if (r == ek::ZipError::None || r == ek::ZipError::CrcMismatch) {
+      FUZZ_CHECK(u == ek::ZipError::None);
+      const bool matches = ek::Crc32(0, unchecked.out.data(), unchecked.out.size()) == e.crc32;
+      FUZZ_CHECK(matches == (r == ek::ZipError::None));
+    } else {
+      FUZZ_CHECK(u == r);
+    }
   }
   return 0;
 }

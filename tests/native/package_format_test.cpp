@@ -87,57 +87,22 @@ TEST(ZipReader, ReadsStoredAndDeflatedEntriesWithTimesAndNames) {
   }
 }
 
-// A sink that takes a given number of bytes and then refuses to write.
-class FullSink : public ByteSink {
- public:
-  explicit FullSink(size_t room) : room_(room) {}
-  bool Write(const void*, size_t n) override {
-    if (n > room_) return false;
-    room_ -= n;
-    written += n;
-    return true;
-  }
-  size_t written = 0;
-
- private:
-  size_t room_;
-};
-
-TEST(ZipReader, ExtractingAheadOnASecondThreadGivesTheSameBytesAndErrors) {
-  std::string big(5 * 1024 * 1024 + 3, '\0');
-  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7) ^ (i >> 9) ^ (i % 251 == 0 ? 0x55 : 0));
-  const std::string zip = MakeZip({{"0", big, true}, {"1", big.substr(0, 2 * 1024 * 1024 + 1), false}, {"2", "", true},
-                                   {"3", "small", true}});
+TEST(ZipReader, LeavesTheChecksumToTheCallerWhenAsked) {
+  const std::string data(300000, 'x');
+  std::string zip = MakeZip({{"0", data, false}});
+  zip[30 + 1 + 1000] ^= 0x01;  // stored data, damaged: only the checksum tells
   MemorySource src(zip);
   ZipReader r;
   ASSERT_EQ(r.Open(src), ZipError::None);
-  // Alternating with the plain extraction: the kept inflate state and
-  // buffers carry nothing from one entry into the next.
-  for (int round = 0; round < 2; ++round) {
-    for (const auto& e : r.Entries()) {
-      StringSink ahead, plain;
-      ASSERT_EQ(r.ExtractAhead(e, ahead), ZipError::None);
-      ASSERT_EQ(r.Extract(e, plain), ZipError::None);
-      EXPECT_EQ(ahead.out, plain.out);
-      EXPECT_EQ(ahead.out.size(), e.uncompressedSize);
-    }
-  }
-  // The sink fails part-way: the reading thread stops, the failure is the
-  // sink's, and nothing beyond the refusal was written.
-  FullSink full(1024 * 1024);
-  EXPECT_EQ(r.ExtractAhead(r.Entries()[0], full), ZipError::WriteFailed);
-  EXPECT_LE(full.written, 1024u * 1024u);
-  // Damage inside the large deflated entry is reported as by the plain path.
-  std::string damaged = zip;
-  damaged[30 + 1 + 200000] ^= 0x5A;
-  MemorySource damagedSource(damaged);
-  ZipReader d;
-  ASSERT_EQ(d.Open(damagedSource), ZipError::None);
-  StringSink a, b;
-  const ZipError ahead = d.ExtractAhead(d.Entries()[0], a), plain = d.Extract(d.Entries()[0], b);
-  EXPECT_NE(ahead, ZipError::None);
-  EXPECT_EQ(ahead, plain);
-  EXPECT_EQ(a.out, b.out);
+  StringSink here, byCaller;
+  EXPECT_EQ(r.Extract(r.Entries()[0], here), ZipError::CrcMismatch);
+  ASSERT_EQ(r.Extract(r.Entries()[0], byCaller, ZipReader::CrcCheck::ByCaller), ZipError::None);
+  EXPECT_NE(Crc32(0, byCaller.out.data(), byCaller.out.size()), r.Entries()[0].crc32);
+  // In pieces, as a caller computes it, the same as in one.
+  uint32_t pieces = Crc32(0, data.data(), 7);
+  pieces = Crc32(pieces, data.data() + 7, data.size() - 7);
+  EXPECT_EQ(pieces, Crc32(0, data.data(), data.size()));
+  EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
 }
 
 TEST(ZipReader, RefusesDamagedAndHostileArchives) {
