@@ -644,9 +644,15 @@ bool VolatileKey(const std::string& key) {
 
 void ExportRegistry(const std::string& key, std::map<std::string, std::string>& into) {
   const std::string file = BuildDir() + "/e2e-work/export-" + std::to_string(::getpid()) + ".reg";
-  RemoveAll(file);
-  int code = 0;
-  WineOutput({"reg", "export", key, WinPath(file), "/y"}, &code);
+  // On a loaded machine reg.exe now and then fails to start: a key that did
+  // not come out is exported again before it counts as absent (a picture
+  // without it shows every value of it as new).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RemoveAll(file);
+    int code = 0;
+    WineOutput({"reg", "export", key, WinPath(file), "/y"}, &code);
+    if (code == 0 && fs::exists(file)) break;
+  }
   std::istringstream in(Utf16ToUtf8(ReadFile(file)));
   RemoveAll(file);
   std::string line, current, pending;
