@@ -272,8 +272,7 @@ constexpr uint64_t kInflateAheadFrom = 1024 * 1024;
 }
 
 [[noreturn]] void Abort() {
-  DrainClosedFiles();  // the roll-back deletes them
-  UnpackUninstallerForRollback();
+  UnpackUninstallerForRollback();  // it closes the written files too (ReleaseDataArchive)
   AbortInstall(false);
 }
 

@@ -20,8 +20,7 @@ std::wstring ShellFolder(int csidl) {
 
 bool CreateShellLink(const std::wstring& linkPath, const ShellLinkData& d) {
   ComPtr<IShellLinkW> link;
-  if (!CreateInProcess(CLSID_ShellLink, IID_IShellLinkW, link))
-    return false;
+  if (!CreateInProcess(CLSID_ShellLink, IID_IShellLinkW, link)) return false;
   link->SetArguments(d.arguments.c_str());
   link->SetDescription(d.description.c_str());
   link->SetPath(d.target.c_str());
@@ -35,8 +34,7 @@ bool CreateShellLink(const std::wstring& linkPath, const ShellLinkData& d) {
 
 std::optional<ShellLinkData> ReadShellLink(const std::wstring& linkPath) {
   ComPtr<IShellLinkW> link;
-  if (!CreateInProcess(CLSID_ShellLink, IID_IShellLinkW, link))
-    return std::nullopt;
+  if (!CreateInProcess(CLSID_ShellLink, IID_IShellLinkW, link)) return std::nullopt;
   ComPtr<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return std::nullopt;
   if (FAILED(file->Load(linkPath.c_str(), STGM_READ))) return std::nullopt;

@@ -9,7 +9,6 @@
 #include "../native/zip_fixture.h"
 #include "install/file_install.h"
 #include "platform/file_system.h"
-#include "platform/system.h"
 #include "setup_fixture.h"
 
 using namespace ek;
