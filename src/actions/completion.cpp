@@ -78,10 +78,13 @@ void RunCompletionActions() {
   if (SetupBool(L"RestartComputer")) AskForRestart();
 }
 
-void RestartWindows() {
-  if (platform::RequestRestart()) return;
-  if (!platform::EnableShutdownPrivilege()) return;
-  Ignore(platform::RequestRestart());
+void RestartWindows() { RestartWindows({&platform::RequestRestart, &platform::EnableShutdownPrivilege}); }
+
+void RestartWindows(const RestartCalls& calls) {
+  if (calls.request()) return;
+  // A process may hold the privilege without its being enabled.
+  if (!calls.enableShutdownPrivilege()) return;
+  Ignore(calls.request());
 }
 
 bool ComponentsSelected() {

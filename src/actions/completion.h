@@ -11,6 +11,12 @@ void RunCompletionActions();
 // Asks Windows to restart, enabling the shutdown privilege when the first
 // request is refused; a refusal is not reported, the caller closes as usual.
 void RestartWindows();
+// The same through the given calls in place of the system's (for the tests).
+struct RestartCalls {
+  bool (*request)();
+  bool (*enableShutdownPrivilege)();
+};
+void RestartWindows(const RestartCalls& calls);
 // False when components must be chosen ([Setup] CompoMustSelect) and none
 // is; the user is told unless the run is silent.
 bool ComponentsSelected();

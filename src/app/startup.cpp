@@ -17,6 +17,7 @@
 #include "config/archive_extract.h"
 #include "base/package_trailer.h"
 #include "platform/file_system.h"
+#include "platform/private_folder.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/system.h"
@@ -47,14 +48,17 @@ bool LoadConfigFrom(const std::wstring& path) {
 }
 
 // Steps 3 and 7: a fresh EKTMP folder. CreateDirectory is the test, so two
-// setups starting together never share one; none of the 21 names free stops.
+// setups starting together never share one, and a folder that someone else
+// made under such a name is never used; none of the 21 names free stops.
+// The folder is the setup's alone: in the Windows temporary folder of a
+// setup deployed as SYSTEM every user could otherwise put files into it.
 bool CreateSetupTempDir() {
   auto& s = State();
   const std::wstring base = GetTempFolder() + L"\\EKTMP";
   for (int n = 0; n <= 20; ++n) {
     std::wstring candidate = base + ToText(n);
     if (platform::PathExists(candidate)) continue;
-    if (platform::CreateDirectoryOne(candidate)) {
+    if (platform::CreatePrivateFolder(candidate)) {
       s.SetupTempDir = candidate;
       return true;
     }
@@ -171,8 +175,13 @@ void ElevatedBranch() {
   s.Relaunched = true;
   s.SetupTempDir = ReplaceAll(ParamValue(L"/RAD"), L"\"", L"");
   const std::wstring ini = s.SetupTempDir + L"\\eksetup.ini";
-  if (s.SetupTempDir.empty() || !platform::DirectoryExists(s.SetupTempDir) || !platform::FileExists(ini) ||
-      !LoadConfigFrom(ini)) {
+  // The first copy made the folder for itself alone; one that others may
+  // write (or a link to elsewhere) is not taken, for this copy runs with
+  // rights that they lack. Its owner counts: an administrator may have
+  // been asked for the rights of another account.
+  const bool usable = s.SetupTempDir.find(L"EKTMP") != std::wstring::npos &&
+                      platform::HeldFolder().Open(s.SetupTempDir, true) == platform::FolderTrust::Private;
+  if (s.SetupTempDir.empty() || !usable || !platform::FileExists(ini) || !LoadConfigFrom(ini)) {
     ErrorBox(L"SetupTempDir not found:\r\n" + s.SetupTempDir +
                  L"\r\n\r\nTry to run the file as an administrator: right-click on the file, and select \"Run as "
                  L"administrator\"",

@@ -21,7 +21,8 @@ bool SaveLogFile(const std::wstring& path, const std::vector<std::wstring>& line
     text += l;
     text += L"\r\n";
   }
-  return platform::WriteTextFile(path, text, TextEncoding::Utf8Bom);
+  // The user's temporary folder; a setup deployed as SYSTEM shares it with every user.
+  return platform::WriteFreshTextFile(path, text, TextEncoding::Utf8Bom);
 }
 
 std::vector<std::wstring> LoadLogFile(const std::wstring& path, bool* ok) {
@@ -46,6 +47,11 @@ void DeleteFolderTree(const std::wstring& folder) {
   auto& s = State();
   for (const auto& e : platform::ListDirectory(folder)) {
     const std::wstring path = folder + L"\\" + e.name;
+    // A link is removed, never followed: what it points to is not ours.
+    if (e.attributes & platform::kAttrReparsePoint) {
+      Ignore(e.isDirectory ? platform::RemoveDirectoryAt(path) : platform::DeleteFileAt(path));
+      continue;
+    }
     if (e.isDirectory) {
       DeleteFolderTree(path);
       continue;

@@ -83,6 +83,15 @@ struct DataArchive {
   bool Open(const std::wstring& path) {
     if (!file.OpenRead(path)) return false;
     source = std::make_unique<platform::FileByteSource>(file);
+    return Read();
+  }
+  // The archive as it lies inside another file (the setup file itself).
+  bool OpenWithin(const std::wstring& path, uint64_t offset, uint64_t size) {
+    if (!file.OpenRead(path)) return false;
+    source = std::make_unique<platform::FileByteSource>(file, offset, size);
+    return Read();
+  }
+  bool Read() {
     refused = zip.Open(*source);
     if (refused != ZipError::None) return false;
     const auto& entries = zip.Entries();
@@ -328,12 +337,14 @@ struct ComponentExclusions {
 // that hold for the rest of the stage.
 class FileStage {
  public:
-  explicit FileStage(DataArchive& archive)
+  // `madeFolders`: folders that this installation made before the stage.
+  FileStage(DataArchive& archive, const std::vector<std::wstring>& madeFolders)
       : archive_(archive),
         settings_(Settings::FromSwitches()),
         exclusions_(ComponentExclusions::FromOptions()),
         total_(FileCount()),
-        sourceFiles_(SetupInt(L"SourceFiles", 0)) {}
+        sourceFiles_(SetupInt(L"SourceFiles", 0)),
+        madeFolders_(madeFolders.begin(), madeFolders.end()) {}
 
   void Run() {
     for (int i = 0; i < total_; ++i) {
@@ -647,8 +658,9 @@ void InstallFiles() {
   platform::FileCloser closer(worker, 16);
   g_worker = &worker;
   g_closer = &closer;
+  const std::vector<std::wstring> made = MarkInstallationFolder();
   BatchInstallJournal(true);
-  FileStage(archive).Run();
+  FileStage(archive, made).Run();
   closer.Drain();
   worker.Stop();
   g_closer = nullptr;
@@ -657,6 +669,18 @@ void InstallFiles() {
   BatchInstallJournal(false);
   archive.Close();
   g_archive = nullptr;
+}
+
+bool UnpackOwnUninstaller(const std::wstring& dest) {
+  const auto& s = State();
+  const int index = SetupInt(L"UninstallIndex", -1);
+  if (index < 0) return false;
+  DataArchive archive;
+  const bool opened = archive.OpenWithin(platform::ModulePath(), s.EngineSize, s.DataArchiveSize);
+  const ZipEntry* e = opened ? archive.Entry(static_cast<size_t>(index)) : nullptr;
+  const bool ok = e && ExtractEntryTo(archive, *e, dest, false, false);
+  archive.Close();
+  return ok;
 }
 
 bool UnpackArchiveEntry(const std::wstring& archivePath, size_t index, const std::wstring& dest) {

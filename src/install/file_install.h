@@ -30,6 +30,10 @@ void ReleaseDataArchive();
 // computed) on the calling thread in the same order: the processor and the
 // disk work at the same time. Worth its thread for large entries only.
 [[nodiscard]] ZipError ExtractAhead(platform::Worker& worker, ZipReader& zip, const ZipEntry& entry, ByteSink& sink);
+// Unpacks the uninstaller of this setup's own package, read from the setup
+// file itself, to a file; false when the package has none or it cannot be
+// written.
+[[nodiscard]] bool UnpackOwnUninstaller(const std::wstring& dest);
 // Unpacks the entry of a record number from a data archive to a file.
 [[nodiscard]] bool UnpackArchiveEntry(const std::wstring& archivePath, size_t index, const std::wstring& dest);
 

@@ -188,10 +188,16 @@ void CreateShortcuts() {
   if (Config().SectionExists(L"Shortcuts")) WalkRecords(L"Shortcuts", &CreateShortcut);
 }
 
-// The uninstaller also removes its information file.
+// The uninstaller also removes its information file, unless the file stage
+// recorded it already as the mark of the installation folder.
 void RecordInformationFile() {
   const auto& s = State();
-  if (s.CreateUninstaller && !s.UpdateMode) AddToUninstallList(uninstall::kFiles, {InstalledInfoFilePath()});
+  if (!s.CreateUninstaller || s.UpdateMode || !s.UninstallIni) return;
+  const std::wstring path = InstalledInfoFilePath();
+  if (const IniDocument::Section* files = s.UninstallIni->GetSection(uninstall::kFiles.section))
+    for (const auto& e : files->entries)
+      if (EqualsNoCase(e.value, path)) return;
+  AddToUninstallList(uninstall::kFiles, {path});
 }
 
 // [Setup] PackageType 1: a data file beside the installer, unpacked with 7-Zip.

@@ -12,9 +12,11 @@
 #include "core/setup_state.h"
 #include "core/uninstall_journal.h"
 #include "install/file_install.h"
+#include "install/folder_tree.h"
 #include "install/install_driver.h"
 #include "install/uninstall_info.h"
 #include "platform/file_system.h"
+#include "platform/private_folder.h"
 #include "platform/process.h"
 
 namespace ek {
@@ -32,7 +34,7 @@ constexpr std::wstring_view kAheadSection = L"ekahead";
 constexpr std::wstring_view kGuidKey = L"GUID";
 constexpr std::wstring_view kUpdateKey = L"Update";
 constexpr std::wstring_view kInformationFileKey = L"InformationFile";
-constexpr std::wstring_view kUninstallIndexKey = L"UninstallIndex";
+constexpr std::wstring_view kInstallDirKey = L"InstallDir";
 
 std::wstring InFolder(const std::wstring& folder, std::wstring_view name) { return folder + L"\\" + std::wstring(name); }
 
@@ -101,15 +103,26 @@ void Observe(std::wstring_view section, std::wstring_view key, std::wstring_view
 }
 
 // ---- the recovery ------------------------------------------------------------
+//
+// A journal lies in a folder that other programs may write: the user's own,
+// and, for a setup deployed as SYSTEM, every user's. Nothing in it is taken
+// on trust. It is acted upon only in a folder that nobody but the user,
+// SYSTEM and the administrators can write; it may touch only files and
+// folders below the installation folder it names, and only when that folder
+// holds this product's information file; and no program is ever started
+// from its folder: the roll-back is done by the uninstaller of this setup's
+// own package.
+
+// A journal larger than this was not written by an installation.
+constexpr uint64_t kMaxJournalBytes = 256ull * 1024 * 1024;
 
 struct Interrupted {
   std::wstring folder;
   platform::File changes;  // held while it is completed: no other setup takes it meanwhile
   IniDocument info;        // the information file as it was when the setup died
   std::wstring fileAhead, folderAhead;
-  std::wstring guid, informationFile;
+  std::wstring guid, informationFile, installDir;
   bool update = false;
-  int uninstallIndex = -1;
 };
 
 // Applies the lines of the changes. The last line may have been cut by the
@@ -141,22 +154,25 @@ void Replay(std::wstring_view text, Interrupted& j) {
 // The journal of a setup that has died, or nothing: no journal, one that a
 // running setup holds, or one that cannot be read.
 std::optional<Interrupted> ReadInterrupted(const std::wstring& folder) {
-  const std::wstring changesPath = InFolder(folder, kChangesName);
-  if (!platform::FileExists(changesPath)) return std::nullopt;
   Interrupted j;
   j.folder = folder;
-  if (!j.changes.OpenReadWrite(changesPath)) return std::nullopt;
-  bool ok = false;
-  const DecodedText picture = platform::ReadTextFile(InFolder(folder, kPictureName), TextEncoding::Utf8, &ok);
-  if (!ok) return std::nullopt;
-  j.info.Parse(picture.text);
+  if (!j.changes.OpenReadWrite(InFolder(folder, kChangesName))) return std::nullopt;
+  platform::File picture;
+  if (!picture.OpenRead(InFolder(folder, kPictureName))) return std::nullopt;
+  const uint64_t pictureSize = picture.Size(), size = j.changes.Size();
+  if (pictureSize > kMaxJournalBytes || size > kMaxJournalBytes) return std::nullopt;
+  std::string bytes(static_cast<size_t>(pictureSize), '\0');
+  if (pictureSize && !picture.ReadAt(0, bytes.data(), bytes.size())) return std::nullopt;
+  picture.Close();
+  j.info.Parse(DecodeText(bytes, TextEncoding::Utf8, &platform::AnsiToWide).text);
   j.guid = j.info.ReadString(kJournalSection, kGuidKey);
   j.update = j.info.ReadBool(kJournalSection, kUpdateKey, false);
   j.informationFile = j.info.ReadString(kJournalSection, kInformationFileKey);
-  j.uninstallIndex = j.info.ReadInteger(kJournalSection, kUninstallIndexKey, -1);
+  // Journals of earlier setups name only the information file, which lies
+  // in the installation folder.
+  j.installDir = StripTrailingBackslash(j.info.ReadString(kJournalSection, kInstallDirKey, FolderPart(j.informationFile)));
   j.info.EraseSection(kJournalSection);
-  const uint64_t size = j.changes.Size();
-  std::string bytes(static_cast<size_t>(size), '\0');
+  bytes.assign(static_cast<size_t>(size), '\0');
   if (size && !j.changes.ReadAt(0, bytes.data(), bytes.size())) return std::nullopt;
   Replay(Utf8ToWide(bytes), j);
   return j;
@@ -173,44 +189,120 @@ bool HasListEntries(const IniDocument& info) {
   return false;
 }
 
-void Complete(Interrupted& j) {
+bool Inside(const std::wstring& path, const std::wstring& folder) {
+  return uninstall::IsSafePath(path) && uninstall::IsBelow(path, folder);
+}
+
+// Why the journal's installation folder is not to be touched; empty when it
+// is this product's: a plain folder that holds the product's information
+// file.
+std::wstring InstallationFolderDoubt(const Interrupted& j, const std::wstring& guid) {
+  if (!uninstall::IsSafeFolder(j.installDir) || !Inside(j.informationFile, j.installDir))
+    return L"it names no installation folder";
+  bool ok = false;
+  const DecodedText text = platform::ReadTextFile(ExtendedPath(j.informationFile), TextEncoding::Utf8, &ok);
+  IniDocument installed;
+  if (ok) installed.Parse(text.text);
+  if (!ok || !EqualsNoCase(Trim(installed.ReadString(uninstall::kGeneral, uninstall::key::kGuid)), guid))
+    return L"its installation folder holds no information file of this product: " + j.installDir;
+  return {};
+}
+
+// What the roll-back or the record may act upon: the files and folders
+// below the installation folder, and the product keys. Commands, programs
+// to end, registry, INI and environment entries are left out: the
+// uninstaller would otherwise run or change what a forged journal names.
+// `skipped` counts the entries left out.
+void CopyEntriesInside(const IniDocument& from, const std::wstring& installDir, IniDocument& to, size_t& skipped) {
+  for (const auto& section : from.Sections()) {
+    const bool files = EqualsNoCase(section.name, uninstall::kFiles.section);
+    const bool folders = EqualsNoCase(section.name, uninstall::kFolders.section);
+    if (EqualsNoCase(section.name, uninstall::kGeneral) || EqualsNoCase(section.name, uninstall::kMessages) ||
+        EqualsNoCase(section.name, uninstall::kUpdater))
+      continue;
+    if (!files && !folders) {
+      skipped += section.entries.size();
+      continue;
+    }
+    for (const auto& e : section.entries) {
+      if (e.value.empty()) continue;
+      const std::wstring path = StripTrailingBackslash(e.value);
+      if (!Inside(path, installDir) && !(folders && EqualsNoCase(path, installDir))) {
+        ++skipped;
+        continue;
+      }
+      bool known = false;
+      if (const auto* listed = to.GetSection(section.name))
+        for (const auto& l : listed->entries) known = known || EqualsNoCase(StripTrailingBackslash(l.value), path);
+      if (!known) to.WriteString(section.name, ToText(NextListKey(to, section.name)), path);
+    }
+  }
+}
+
+// The roll-back of a new installation, by the uninstaller of this setup's
+// own package, in a folder of this setup's own.
+bool RollBack(const IniDocument& info) {
+  const std::wstring folder = State().SetupTempDir + L"\\ekrecovery";
+  const std::wstring uninstaller = folder + L"\\Uninstall.exe";
+  if (!platform::CreateDirectoryOne(folder) && !platform::DirectoryExists(folder)) return false;
+  const bool ready = WriteInformationFile(folder + L"\\" + std::wstring(uninstall::kInfoFileName), info) &&
+                     UnpackOwnUninstaller(uninstaller);
+  if (ready) RunProcess(nullptr, uninstaller, L"/T /S /R", platform::kSwShowNormal, true, false, true);
+  DeleteFolderTree(folder);
+  return ready;
+}
+
+// `held` is the journal's folder, let go of only to be removed.
+void Complete(Interrupted& j, const std::wstring& guid, platform::HeldFolder& held) {
+  const bool something = !j.fileAhead.empty() || !j.folderAhead.empty() || HasListEntries(j.info);
+  if (something) {
+    const std::wstring doubt = InstallationFolderDoubt(j, guid);
+    if (!doubt.empty()) {
+      WriteLog(L"Interrupted installation left alone: " + j.folder + L" (" + doubt + L")");
+      return;
+    }
+  }
+  size_t skipped = 0;
   // The file being written when the setup died is cut short: it goes,
   // whatever the lists say, so that no run keeps it for a complete file.
   if (!j.fileAhead.empty()) {
-    const std::wstring file = ExtendedPath(j.fileAhead);
-    if (platform::IsReadOnly(file)) Ignore(platform::SetAttributes(file, platform::kAttrNormal));
-    Ignore(platform::DeleteFileAt(file));  // what cannot go is replaced by the new installation
-  }
-  // A folder made but not yet recorded: listed, it goes when it is empty.
-  if (!j.folderAhead.empty()) {
-    const auto listed = uninstall::ListValues(j.info, uninstall::kFolders.section);
-    bool known = false;
-    for (const auto& f : listed) known = known || EqualsNoCase(f, j.folderAhead);
-    if (!known)
-      j.info.WriteString(uninstall::kFolders.section, ToText(NextListKey(j.info, uninstall::kFolders.section)),
-                         j.folderAhead);
-  }
-  if (j.update) {
-    // An aborted update stays installed: its information file is the
-    // picture of the installed version with what the update added.
-    if (!j.informationFile.empty() && WriteInformationFile(ExtendedPath(j.informationFile), j.info))
-      WriteLog(L"Interrupted update recorded: " + j.informationFile);
-  } else if (HasListEntries(j.info)) {
-    const std::wstring uninstaller = InFolder(j.folder, L"Uninstall.exe");
-    const bool ready =
-        WriteInformationFile(InFolder(j.folder, uninstall::kInfoFileName), j.info) &&
-        j.uninstallIndex >= 0 &&
-        UnpackArchiveEntry(InFolder(j.folder, L"ekdatafile.zip"), static_cast<size_t>(j.uninstallIndex), uninstaller);
-    if (ready) {
-      RunProcess(nullptr, uninstaller, L"/T /S /R", platform::kSwShowNormal, true, false, true);
-      WriteLog(L"Interrupted installation rolled back: " + j.folder);
+    if (Inside(j.fileAhead, j.installDir)) {
+      const std::wstring file = ExtendedPath(j.fileAhead);
+      if (platform::IsReadOnly(file)) Ignore(platform::SetAttributes(file, platform::kAttrNormal));
+      Ignore(platform::DeleteFileAt(file));  // what cannot go is replaced by the new installation
     } else {
-      WriteLog(L"Interrupted installation could not be rolled back: " + j.folder);
+      ++skipped;
     }
   }
+  // A folder made but not yet recorded: listed, it goes when it is empty.
+  if (!j.folderAhead.empty())
+    j.info.WriteString(uninstall::kFolders.section, ToText(NextListKey(j.info, uninstall::kFolders.section)),
+                       j.folderAhead);
+  if (j.update) {
+    // An aborted update stays installed: its information file, as it is,
+    // gains the files and folders that the update had added.
+    bool ok = false;
+    const DecodedText text = platform::ReadTextFile(ExtendedPath(j.informationFile), TextEncoding::Utf8, &ok);
+    IniDocument installed;
+    installed.Parse(text.text);
+    CopyEntriesInside(j.info, j.installDir, installed, skipped);
+    if (ok && WriteInformationFile(ExtendedPath(j.informationFile), installed))
+      WriteLog(L"Interrupted update recorded: " + j.informationFile);
+  } else if (HasListEntries(j.info)) {
+    IniDocument inside;
+    for (const std::wstring_view key : {uninstall::key::kAppName, uninstall::key::kAppVersion, uninstall::key::kGuid,
+                                        uninstall::key::kX64, uninstall::key::kInstallDir}) {
+      if (const std::wstring* value = j.info.Find(uninstall::kGeneral, key))
+        inside.WriteString(uninstall::kGeneral, key, *value);
+    }
+    CopyEntriesInside(j.info, j.installDir, inside, skipped);
+    if (RollBack(inside)) WriteLog(L"Interrupted installation rolled back: " + j.folder);
+    else WriteLog(L"Interrupted installation could not be rolled back: " + j.folder);
+  }
+  if (skipped) WriteLog(L"Interrupted installation: entries outside " + j.installDir + L" left as they are: " + ToText(skipped));
   j.changes.Close();
+  held.Release();
   DeleteFolderTree(j.folder);
-  if (platform::DirectoryExists(j.folder)) Ignore(platform::RemoveDirectoryAt(j.folder));
 }
 
 }  // namespace
@@ -222,9 +314,30 @@ void StartInstallJournal() {
   picture += std::wstring(kGuidKey) + L"=" + InformationFileGuid() + L"\r\n";
   picture += std::wstring(kUpdateKey) + L"=" + BoolText(s.UpdateMode) + L"\r\n";
   picture += std::wstring(kInformationFileKey) + L"=" + InstalledInfoFilePath() + L"\r\n";
-  picture += std::wstring(kUninstallIndexKey) + L"=" + ToText(SetupInt(L"UninstallIndex", -1)) + L"\r\n\r\n";
+  picture += std::wstring(kInstallDirKey) + L"=" + s.InstallDir + L"\r\n";
+  picture += L"\r\n";
   g_journal.Start(s.SetupTempDir, picture, *s.UninstallIni);
   if (g_journal.Open()) ObserveListChanges(&Observe);
+}
+
+std::vector<std::wstring> MarkInstallationFolder() {
+  auto& s = State();
+  std::vector<std::wstring> made;
+  if (s.UpdateMode || !s.CreateUninstaller || !s.UninstallIni || !g_journal.Open()) return made;
+  const std::wstring path = InstalledInfoFilePath();
+  // A folder that holds an information file is marked already (a later
+  // installation of the product replaces it at its end) or is not this
+  // product's to mark.
+  if (!uninstall::IsSafePath(path) || platform::FileExists(ExtendedPath(path))) return made;
+  const auto failed = CreateMissingFolders(path, FolderScanStart(path), [&](const std::wstring& folder) {
+    made.push_back(folder);
+    AddToUninstallList(uninstall::kFolders, {folder});
+  });
+  if (failed) return made;  // the file stage meets the folder again and tells
+  // Recorded first: a kill right after the writing leaves no file unknown.
+  AddToUninstallList(uninstall::kFiles, {path});
+  Ignore(WriteInformationFile(ExtendedPath(path), *s.UninstallIni));  // unmarked, a kill is only not recovered
+  return made;
 }
 
 void BatchInstallJournal(bool batch) { g_journal.Batch(batch); }
@@ -248,13 +361,21 @@ void EndInstallJournal() {
 void RecoverInterruptedInstallations() {
   const auto& s = State();
   const std::wstring temp = GetTempFolder();
-  if (temp.empty()) return;
-  const std::wstring guid = InformationFileGuid();
+  const std::wstring guid = Trim(InformationFileGuid());
+  if (temp.empty() || guid.empty()) return;
   for (int n = 0; n <= 20; ++n) {
     const std::wstring folder = temp + L"\\EKTMP" + ToText(n);
-    if (EqualsNoCase(folder, s.SetupTempDir)) continue;
+    if (EqualsNoCase(folder, s.SetupTempDir) || !platform::FileExists(InFolder(folder, kChangesName))) continue;
+    // Held until it is done with: the folder judged is the folder read.
+    platform::HeldFolder held;
+    const platform::FolderTrust trust = held.Open(folder);
+    if (trust != platform::FolderTrust::Private) {
+      WriteLog(L"Interrupted installation left alone: " + folder + L" (the folder is " +
+               platform::FolderTrustText(trust) + L")");
+      continue;
+    }
     auto j = ReadInterrupted(folder);
-    if (j && !guid.empty() && EqualsNoCase(j->guid, guid)) Complete(*j);
+    if (j && EqualsNoCase(Trim(j->guid), guid)) Complete(*j, guid, held);
   }
 }
 

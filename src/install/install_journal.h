@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ek {
 
@@ -19,6 +20,12 @@ namespace ek {
 // journal adds are written through; the file stage batches its own (see
 // below).
 void StartInstallJournal();
+// A new installation marks its folder as the product's before the first
+// file: the information file as it starts goes there, recorded in [Files]
+// like a file, so that a roll-back takes it again; the end of the
+// installation replaces it. The recovery after a kill acts only in a folder
+// so marked. Returns the folders it had to make for it.
+std::vector<std::wstring> MarkInstallationFolder();
 // During the file stage, entries wait in memory and go to the disk together
 // with the next file or folder about to be made: one write a file. An entry
 // that is lost to a kill belongs to a file or folder that the next line of
@@ -33,7 +40,12 @@ void EndInstallJournal();
 
 // Finds the journals of killed installations of this product in the
 // temporary folder and completes them (see above); each such folder goes
-// afterwards. Journals of other products and of running setups stay.
+// afterwards. Journals of other products and of running setups stay, and
+// so does, with a line in the log, a journal that is not beyond doubt: one
+// in a folder that others can write, or one whose installation folder does
+// not hold the product's information file. Only files and folders below
+// that installation folder are deleted, recorded or rolled back, and no
+// program is started from the journal's folder.
 void RecoverInterruptedInstallations();
 
 }  // namespace ek

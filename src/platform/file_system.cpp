@@ -360,4 +360,13 @@ bool WriteTextFile(const std::wstring& path, std::wstring_view text, TextEncodin
   return WriteWholeFile(path, EncodeText(text, encoding, &WideToAnsi));
 }
 
+bool WriteFreshTextFile(const std::wstring& path, std::wstring_view text, TextEncoding encoding) {
+  ::DeleteFileW(path.c_str());  // what cannot go makes the creation fail
+  File f;
+  bool existed = false;
+  if (!f.CreateNew(path, &existed)) return false;
+  const std::string bytes = EncodeText(text, encoding, &WideToAnsi);
+  return f.Write(bytes.data(), bytes.size());
+}
+
 }  // namespace ek::platform

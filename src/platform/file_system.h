@@ -28,6 +28,7 @@ namespace ek::platform {
 
 constexpr uint32_t kAttrReadOnly = 0x01;
 constexpr uint32_t kAttrNormal = 0x80;
+constexpr uint32_t kAttrReparsePoint = 0x400;  // a junction or a symbolic link
 
 // Times as FILETIME ticks (100 ns since 1601, UTC).
 [[nodiscard]] std::optional<uint64_t> LastWriteTime(const std::wstring& path);
@@ -110,15 +111,21 @@ class Utf8FileWriter {
   bool ok_ = false;
 };
 
-// A file as a ZIP byte source.
+// A file, or a stretch of it, as a ZIP byte source.
 class FileByteSource : public ByteSource {
  public:
-  explicit FileByteSource(File& file) : file_(file) {}
-  [[nodiscard]] uint64_t Size() const override { return file_.Size(); }
-  [[nodiscard]] bool ReadAt(uint64_t offset, void* buffer, size_t len) override { return file_.ReadAt(offset, buffer, len); }
+  explicit FileByteSource(File& file) : file_(file), size_(file.Size()) {}
+  // The `size` bytes from `offset` on; nothing of a stretch beyond the file's end.
+  FileByteSource(File& file, uint64_t offset, uint64_t size)
+      : file_(file), offset_(offset), size_(offset <= file.Size() && size <= file.Size() - offset ? size : 0) {}
+  [[nodiscard]] uint64_t Size() const override { return size_; }
+  [[nodiscard]] bool ReadAt(uint64_t offset, void* buffer, size_t len) override {
+    return offset <= size_ && len <= size_ - offset && file_.ReadAt(offset_ + offset, buffer, len);
+  }
 
  private:
   File& file_;
+  uint64_t offset_ = 0, size_ = 0;
 };
 
 // Writes into a file.
@@ -151,5 +158,11 @@ class FileByteSink : public ByteSink {
 [[nodiscard]] std::string WideToAnsi(std::wstring_view text);
 [[nodiscard]] DecodedText ReadTextFile(const std::wstring& path, TextEncoding fallback, bool* ok = nullptr);
 [[nodiscard]] bool WriteTextFile(const std::wstring& path, std::wstring_view text, TextEncoding encoding);
+// The same for a file in a folder that others may write (the temporary
+// folder of a setup deployed as SYSTEM is every user's): whatever has the
+// name is removed first, a link as a link, and the file is made anew, so
+// that nothing planted under the name is written through. False when the
+// name cannot be freed.
+[[nodiscard]] bool WriteFreshTextFile(const std::wstring& path, std::wstring_view text, TextEncoding encoding);
 
 }  // namespace ek::platform

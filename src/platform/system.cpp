@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "platform/handles.h"
+#include "platform/test_seams.h"
 #include "platform/registry.h"
 #include "platform/system_library.h"
 
@@ -116,14 +117,7 @@ bool MemberOfBuiltinGroup(DWORD rid) {
 }  // namespace
 
 bool IsUserAdmin() {
-  // The seam holds for this process only: a program it starts elevated must
-  // see the rights it was given, as on a real system.
-  static const bool standardUser = [] {
-    const bool set = EnvironmentValue(L"EK_TEST_AS_STANDARD_USER") == L"1";
-    ::SetEnvironmentVariableW(L"EK_TEST_AS_STANDARD_USER", nullptr);
-    return set;
-  }();
-  if (standardUser) return false;
+  if (seams::AsStandardUser()) return false;
   return MemberOfBuiltinGroup(DOMAIN_ALIAS_RID_ADMINS) || MemberOfBuiltinGroup(DOMAIN_ALIAS_RID_POWER_USERS);
 }
 
@@ -250,7 +244,7 @@ bool EnsureCom() {
 }
 
 bool RequestRestart() {
-  const std::wstring record = EnvironmentValue(L"EK_TEST_RESTART_RECORD");
+  const std::wstring record = seams::RestartRecord();
   if (!record.empty()) {
     UniqueFile f(::CreateFileW(record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -25,10 +25,9 @@ struct OsVersion {
 // The log's "OS=" text.
 [[nodiscard]] std::wstring OsDescription(const OsVersion& v, bool is64BitOs);
 
-// Active member of Administrators or Power Users. The environment variable
-// EK_TEST_AS_STANDARD_USER=1 makes it answer false for this process (the
-// variable is removed, so programs it starts do not inherit it): the seam
-// through which the tests reach the paths of a user without rights.
+// Active member of Administrators or Power Users. In the tests' build a
+// seam makes it answer false (test_seams.h): the way the tests reach the
+// paths of a user without rights.
 [[nodiscard]] bool IsUserAdmin();
 [[nodiscard]] bool Is64BitOs();
 
@@ -71,10 +70,9 @@ void RestrictDllSearch();
 // silent installation never needs).
 void UseComForWindows();
 [[nodiscard]] bool EnsureCom();
-// ExitWindowsEx(EWX_REBOOT). The environment variable EK_TEST_RESTART_RECORD
-// names a file to which the request is appended instead ("EWX_REBOOT" and a
-// line break): the seam through which the tests see a restart that Wine
-// must not carry out.
+// ExitWindowsEx(EWX_REBOOT). In the tests' build a seam records the request
+// in a file instead (test_seams.h): the way the tests see a restart that
+// Wine must not carry out.
 [[nodiscard]] bool RequestRestart();
 // Enables the shutdown privilege in the process's own token; false when the
 // token cannot be opened or the privilege was not granted.

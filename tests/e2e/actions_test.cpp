@@ -177,6 +177,7 @@ TEST_F(Actions, EveryKindOfEntryLandsAndIsRecorded) {
 
 TEST_F(Actions, CurrentUserWithoutRightsStaysInTheUsersOwnPlaces) {
   Product p("actionscu");
+  p.testBuild = true;
   const std::string id = p.guid().substr(1, 8);
   const std::string key = "Software\\EkTest" + p.guid();
   const std::string ext = "ekcu" + id;

@@ -327,6 +327,7 @@ TEST_F(Checks, CompletionButtonRunsTheActions) {
   env.emplace_back("EK_ARGDUMP_CWD", "1");
   env.emplace_back("EK_TEST_RESTART_RECORD", WinPath(record));
   Product p("completion");
+  p.testBuild = true;
   p.AddPayload("app.exe", ReadFile(BuildDir() + "/bin/argdump.exe"));
   p.AddRecord("app.exe|<InstallDir>\\bin\\app.exe|11");
   const std::string keys = "CustomAction=1\r\nCustomActionName=open the readme?\r\n"

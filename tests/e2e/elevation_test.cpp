@@ -1,7 +1,8 @@
 // The two ways the engine starts an elevated copy of itself: the relaunch at
 // start-up that the trailer or /RUNAS demands, and the hand-off at the
 // Install button to an instance started with /RAD. A standard user is
-// simulated for the first process only (EK_TEST_AS_STANDARD_USER).
+// simulated for the first process only (EK_TEST_AS_STANDARD_USER, a seam of
+// the tests' engine).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@ namespace {
 class Elevation : public SetupRunTest {
  protected:
   std::string Package(Product& p, const std::string& extraSetup = "") {
+    p.testBuild = true;
     p.AddEnglish();
     p.SetIni(Product::StandardSetup() + "Uninstall=1\r\n" + extraSetup);
     p.AddPayload("a.txt", "elevated\r\n");
@@ -64,6 +66,36 @@ TEST_F(Elevation, TrailerFlagOrRunasRelaunchesOnceAndTheCopyInstalls) {
     EXPECT_TRUE(Contains(ReadSetupLog(), "AdminRights=1"));
     EXPECT_EQ(ReadIni(p.installDirUnix() + "/Uninstall.ini")["General"]["Admin"], "1");
   }
+}
+
+// The seams belong to the tests' build: the shipped programs carry not even
+// the variables' names, and the shipped engine, told to act for a user
+// without rights, installs with the rights it has.
+TEST_F(Elevation, TheShippedEngineIgnoresTheTestSeams) {
+  const auto utf16 = [](const std::string& text) {
+    std::string wide;
+    for (char ch : text) wide += std::string{ch, '\0'};
+    return wide;
+  };
+  for (const char* name : {"EK_TEST_AS_STANDARD_USER", "EK_TEST_RESTART_RECORD"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Contains(ReadFile(EnginePath()), utf16(name)));
+    EXPECT_FALSE(Contains(ReadFile(UninstallerPath()), utf16(name)));
+    EXPECT_TRUE(Contains(ReadFile(TestEnginePath()), utf16(name)));  // where they are, they are found
+  }
+  Product p("noseams");
+  Package(p);
+  p.testBuild = false;
+  const std::string pkg = p.Build();
+  RunOptions o;
+  o.args = {"/S", "/L"};
+  o.env = {{"EK_TEST_AS_STANDARD_USER", "1"}, {"EK_TEST_RESTART_RECORD", "C:\\ekrestart.txt"}};
+  RunResult r = RunSetup(pkg, o);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string log = ReadSetupLog();
+  EXPECT_TRUE(Contains(log, "AdminRights=1")) << log;
+  EXPECT_FALSE(Contains(log, "Elevated=1")) << log;
+  EXPECT_EQ(ReadIni(p.installDirUnix() + "/Uninstall.ini")["General"]["Admin"], "1");
 }
 
 TEST_F(Elevation, AdministratorIsNotRelaunched) {

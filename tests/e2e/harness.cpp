@@ -162,6 +162,7 @@ std::string Prefix() {
   return p.empty() ? BuildDir() + "/wineprefix" : p;
 }
 std::string EnginePath() { return BuildDir() + "/bin/Setup.exe"; }
+std::string TestEnginePath() { return BuildDir() + "/bin/SetupTest.exe"; }
 std::string UninstallerPath() { return BuildDir() + "/bin/Uninstall.exe"; }
 std::string ProbePath() { return BuildDir() + "/bin/ekprobe.exe"; }
 std::string UiDriverPath() { return BuildDir() + "/bin/ekui.exe"; }
@@ -323,7 +324,7 @@ std::string Product::Build(const std::string& fileName) {
   if (!Exists(dir_ + "/config/eksetup.ini")) SetIni(StandardSetup());
   WriteFile(dir_ + "/files.lst", records_);
   ekbuild::BuildOptions o = tweak;
-  o.engine = EnginePath();
+  o.engine = testBuild ? TestEnginePath() : EnginePath();
   if (withUninstaller && o.uninstaller.empty()) o.uninstaller = UninstallerPath();
   o.output = dir_ + "/out/" + fileName;
   fs::create_directories(dir_ + "/out");

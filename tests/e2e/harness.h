@@ -16,7 +16,8 @@ namespace e2e {
 std::string BuildDir();
 std::string SourceDir();
 std::string Prefix();
-std::string EnginePath();       // Setup.exe
+std::string EnginePath();       // Setup.exe, as shipped
+std::string TestEnginePath();   // SetupTest.exe: the engine with the tests' seams
 std::string UninstallerPath();  // Uninstall.exe
 std::string ProbePath();        // ekprobe.exe
 std::string UiDriverPath();     // ekui.exe
@@ -61,6 +62,9 @@ class Product {
   std::string Build(const std::string& fileName = "setup.exe");
   ekbuild::BuildOptions tweak;
   bool withUninstaller = true;
+  // Built on the tests' engine, whose seams (EK_TEST_AS_STANDARD_USER,
+  // EK_TEST_RESTART_RECORD) the shipped one does not have.
+  bool testBuild = false;
 
  private:
   std::string dir_, guid_, installDir_, name_;

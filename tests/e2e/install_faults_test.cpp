@@ -18,6 +18,7 @@
 #include "harness.h"
 #include "setup_run_test.h"
 #include "ui_test.h"
+#include "zip_fixture.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -258,6 +259,88 @@ TEST_F(InstallFaults, KilledInTheFileStageTheNextRunInstallsEverythingAndTheUnin
 
     EXPECT_EQ(Uninstall(dir).exitCode, 0);
     EXPECT_EQ(SnapshotDiff(before, TakeSnapshot()), "");
+  }
+}
+
+// The temporary folder can be written by other programs of the user, and a
+// setup deployed as SYSTEM shares the Windows one with every user. A journal
+// planted there, with this product's key, is taken for a killed
+// installation only in a folder that nobody else may write; even then it
+// touches nothing outside the product's own installation folder, runs none
+// of the commands it names, and no program of its folder is started.
+TEST_F(InstallFaults, AForgedJournalChangesNothingOutsideTheProductAndRunsNothing) {
+  Product p("forged");
+  p.AddEnglish();
+  p.SetIni(Product::StandardSetup() + "Uninstall=1\r\n");
+  p.AddPayload("a.txt", "a\r\n");
+  p.AddRecord("a.txt|<InstallDir>\\a.txt|11");
+  const std::string pkg = p.Build();
+  const std::string dir = p.installDirUnix();
+  cleanup_.push_back(dir);
+  ASSERT_EQ(RunSetup(pkg, {{"/S"}}).exitCode, 0);
+  ASSERT_TRUE(Exists(dir + "/Uninstall.ini"));
+
+  const std::string id = p.guid().substr(1, 8);
+  const std::string outsideWin = "C:\\EkForged" + id, outside = UnixPath(outsideWin);
+  const std::string marks = BuildDir() + "/e2e-work/forged-" + std::to_string(::getpid());
+  cleanup_.push_back(outside);
+  cleanup_.push_back(marks);
+  const std::string probe = ReadFile(BuildDir() + "/bin/argdump.exe");
+  struct Case {
+    const char* what;
+    std::string informationFile;  // where the journal says the product is
+    bool openFolder;               // a folder that every account may write
+    std::string logged;
+  } cases[] = {
+      {"a folder that holds no information file of the product", outsideWin + "\\Uninstall.ini", false,
+       "(its installation folder holds no information file of this product: " + outsideWin + ")"},
+      {"a journal folder that other accounts may write", p.installDirWin() + "\\Uninstall.ini", true,
+       "(the folder is writable by other accounts)"},
+      {"the product's own folder", p.installDirWin() + "\\Uninstall.ini", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearSetupLog();
+    RemoveAll(marks);
+    std::filesystem::create_directories(marks);
+    WriteFile(outside + "/victim.txt", "the user's own\r\n");
+    WriteFile(outside + "/ahead.txt", "the user's own too\r\n");
+    const std::string journal = TempUnix() + "/EKTMP7";
+    std::filesystem::create_directories(journal);
+    WriteFile(journal + "/ekjournal.ini",
+              "[ekjournal]\r\nGUID=" + p.guid() + "\r\nUpdate=0\r\nInformationFile=" + c.informationFile +
+                  "\r\nUninstallIndex=0\r\n\r\n[General]\r\nGUID=" + p.guid() + "\r\nAppName=forged\r\n\r\n"
+                  "[Files]\r\n0=" + outsideWin + "\\victim.txt\r\n1=" + p.installDirWin() + "\\a.txt\r\n\r\n"
+                  "[ExecBeforeUninstall]\r\n0=" + WinPath(BuildDir() + "/bin/argdump.exe") + "*?/forged*?HIDE*?YES*?NO\r\n");
+    WriteFile(journal + "/ekjournal.log", "[ekahead]\r\nfile=" + outsideWin + "\\ahead.txt\r\n");
+    WriteFile(journal + "/ekdatafile.zip", ek::fixture::MakeZip({{"0", probe}}));
+    WriteFile(journal + "/Uninstall.exe", probe);
+    // A link in the journal's folder: removing the folder must not follow it.
+    std::filesystem::create_directory_symlink(outside, journal + "/link");
+    std::filesystem::permissions(journal, c.openFolder ? std::filesystem::perms::all
+                                                       : std::filesystem::perms::owner_all);
+
+    RunResult r = RunSetup(pkg, {{"/S", "/L"}, 120, "default", false, {{"EK_ARGDUMP_DIR", WinPath(marks)}}});
+    EXPECT_EQ(r.exitCode, 0) << ReadSetupLog();
+    EXPECT_EQ(ReadFile(outside + "/victim.txt"), "the user's own\r\n");
+    EXPECT_EQ(ReadFile(outside + "/ahead.txt"), "the user's own too\r\n");
+    EXPECT_FALSE(Exists(marks + "/argdump.log")) << ReadFile(marks + "/argdump.log");
+    EXPECT_EQ(ReadFile(dir + "/a.txt"), "a\r\n");
+    if (c.logged.empty()) {
+      // Its one entry inside the product's folder was rolled back by this
+      // setup's own uninstaller before the installation began afresh.
+      EXPECT_TRUE(LogHasLineStartingWith("Interrupted installation rolled back: ")) << ReadSetupLog();
+      EXPECT_TRUE(LogHasLine("Interrupted installation: entries outside " + p.installDirWin() +
+                             " left as they are: 3"))
+          << ReadSetupLog();
+      EXPECT_FALSE(Exists(journal + "/ekjournal.log"));
+      RemoveAll(journal);  // Wine cannot remove a link it did not make
+    } else {
+      EXPECT_TRUE(LogHasLineStartingWith("Interrupted installation left alone: ")) << ReadSetupLog();
+      EXPECT_TRUE(Contains(ReadSetupLog(), c.logged)) << ReadSetupLog();
+      EXPECT_TRUE(Exists(journal + "/ekjournal.log"));
+      RemoveAll(journal);
+    }
   }
 }
 

@@ -189,6 +189,30 @@ TEST_F(Startup, AllTempNamesTakenStopsWithoutTouchingThem) {
   }
 }
 
+// Every user may put files into the temporary folder of a setup deployed as
+// SYSTEM: a hard link to another file, planted under the log's name, is
+// replaced, never written through.
+TEST_F(Startup, TheLogIsNotWrittenThroughALinkUnderItsName) {
+  const std::string target = BuildDir() + "/e2e-work/log-target-" + std::to_string(::getpid());
+  cleanup_.push_back(target);
+  WriteFile(target, "someone else's file\r\n");
+  Product p("loglink");
+  const std::string pkg = Package(p);
+  // An installation, and a start-up that stops before it has a folder of
+  // its own (every name taken).
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped at start-up" : "installed");
+    for (int i = 0; stopped && i <= 20; ++i) std::filesystem::create_directories(TempUnix() + "/EKTMP" + std::to_string(i));
+    RemoveAll(TempUnix() + "/EKSETUPLOG.TXT");
+    std::filesystem::create_hard_link(target, TempUnix() + "/EKSETUPLOG.TXT");
+    EXPECT_EQ(RunSetup(pkg, {{"/S", "/L"}}).exitCode, stopped ? 6 : 0);
+    EXPECT_EQ(ReadFile(target), "someone else's file\r\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(TempUnix() + "/EKSETUPLOG.TXT"), 1u);
+    EXPECT_TRUE(LogHasLineStartingWith("CompletedWithError=")) << ReadSetupLog();
+    for (int i = 0; stopped && i <= 20; ++i) RemoveAll(TempUnix() + "/EKTMP" + std::to_string(i));
+  }
+}
+
 TEST_F(Startup, SilentRunRefusedByNoSilentSwitch) {
   for (bool noSaveLog : {false, true}) {
     SCOPED_TRACE(noSaveLog ? "-nosavelog" : "log kept");
@@ -310,12 +334,33 @@ TEST_F(Startup, OperatingSystemGateOnTwoWindowsVersions) {
 
 TEST_F(Startup, ElevatedInstanceWithoutItsFolderStopsWithCode1) {
   Product p("rad");
-  RunResult r = RunSetup(Package(p), {{"/RAD", "\"C:\\nowhere\\EKTMP9\""}});
+  const std::string pkg = Package(p);
+  RunResult r = RunSetup(pkg, {{"/RAD", "\"C:\\nowhere\\EKTMP9\""}});
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.dialogs.size(), 1u);
   EXPECT_TRUE(Contains(r.dialogs[0], "SetupTempDir not found:|C:\\nowhere\\EKTMP9||Try to run the file as an administrator"))
       << r.dialogs[0];
   EXPECT_EQ(ReadSetupLog(), "");  // nothing is logged
+  // A prepared folder that every account may write, or one without the
+  // setup's mark in its name, is not taken either: the elevated copy would
+  // run with rights that the others lack.
+  struct Case {
+    std::string folder;
+    bool open, refused;
+  } cases[] = {{TempUnix() + "/EKTMP9", true, true},
+               {TempUnix() + "/ekhandoff9", false, true},
+               {TempUnix() + "/EKTMP8", false, false}};  // the control: such a folder is taken
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    WriteFile(c.folder + "/eksetup.ini", Product::StandardSetup() + "[Install]\r\nInstallDir=" + p.installDirWin() + "\r\n");
+    WriteFile(c.folder + "/Englishek.lng", ReadFile(SourceDir() + "/examples/demo/config/Englishek.lng"));
+    std::filesystem::permissions(c.folder, c.open ? std::filesystem::perms::all : std::filesystem::perms::owner_all);
+    RunResult run = RunSetup(pkg, {{"/RAD", WinPath(c.folder)}, 60});
+    const bool refused = run.exitCode == 1 && run.dialogs.size() == 1 && Contains(run.dialogs[0], "SetupTempDir not found:");
+    EXPECT_EQ(refused, c.refused) << run.exitCode << (run.dialogs.empty() ? "" : run.dialogs[0]);
+    RemoveAll(c.folder);
+    RemoveAll(p.installDirUnix());
+  }
 }
 
 TEST_F(Startup, MissingLanguageFileStopsWithCode4) {

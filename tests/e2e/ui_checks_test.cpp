@@ -129,6 +129,7 @@ TEST_F(UiChecks, CompletionQuestionsAnsweredEachWay) {
     RemoveAll(dump_ + "/argdump.log");
     RemoveAll(record);
     Product p("uicompletion");
+    p.testBuild = true;
     p.AddPayload("files/app.exe", ReadFile(BuildDir() + "/bin/argdump.exe"));
     p.AddRecord("files/app.exe|<InstallDir>\\bin\\app.exe|11");
     const std::string pkg = Package(p,

@@ -501,6 +501,7 @@ namespace {
 
 TEST_F(UiFlow, ScopeShowsTheShieldForAUserWithoutRights) {
   Product p("uishield");
+  p.testBuild = true;
   const std::string pkg = Package(p, "InstallLevel=3\r\nAltInstallDir={INSTALLDIR} All\r\n");
   RunOptions o;
   o.env = {{"EK_TEST_AS_STANDARD_USER", "1"}};

@@ -372,6 +372,25 @@ TEST_F(Uninstall, FileInUseEndsWithCode1AndTheLogUnlessTheProgramIsToBeClosed) {
   }
 }
 
+// A full uninstallation takes the installation folder with what came into
+// it, but a link in it (to the user's data elsewhere) is never followed.
+TEST_F(Uninstall, FullUninstallationFollowsNoLinkOutOfTheFolder) {
+  Product p("fulllink");
+  const std::string pkg = Package(p, "UninstallFull=1\r\n");
+  ASSERT_EQ(RunSetup(pkg, {{"/S"}, 120, "default", false, DumpEnv()}).exitCode, 0);
+  const std::string elsewhere = BuildDir() + "/e2e-work/fulllink-data-" + std::to_string(::getpid());
+  cleanup_.push_back(elsewhere);
+  WriteFile(elsewhere + "/mine.txt", "the user's own\r\n");
+  fs::create_directory_symlink(elsewhere, p.installDirUnix() + "/data");
+  WriteFile(p.installDirUnix() + "/settings.dat", "made by the program\r\n");
+  RunUninstaller(p, {{"/S"}, 120, "default", false, DumpEnv()});
+  EXPECT_EQ(ReadFile(elsewhere + "/mine.txt"), "the user's own\r\n");
+  EXPECT_FALSE(Exists(p.installDirUnix() + "/settings.dat"));  // the folder's own content goes
+  EXPECT_FALSE(Exists(p.installDirUnix() + "/app.txt"));
+  RemoveAll(p.installDirUnix() + "/data");  // Wine cannot remove a link it did not make
+  regKeys_.push_back("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + p.guid());
+}
+
 TEST_F(Uninstall, WithoutItsInformationFileNothingHappensAndTheLogSaysWhy) {
   const std::string folder = BuildDir() + "/e2e-work/lone-uninstaller-" + std::to_string(::getpid());
   cleanup_.push_back(folder);

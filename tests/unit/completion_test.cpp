@@ -151,6 +151,44 @@ TEST_F(Completion, SilentRunsAndUnfinishedInstallationsDoNothing) {
 
 TEST_F(Completion, ShutdownPrivilege) { EXPECT_TRUE(platform::EnableShutdownPrivilege()); }
 
+// A refused request is asked again once the shutdown privilege is enabled,
+// and only then.
+namespace restart {
+std::string calls;
+bool requestAnswer[2];
+int requests = 0;
+bool privilegeAnswer = false;
+bool Request() {
+  calls += "request ";
+  return requestAnswer[requests++ % 2];
+}
+bool EnablePrivilege() {
+  calls += "privilege ";
+  return privilegeAnswer;
+}
+}  // namespace restart
+
+TEST(RestartWindows, AsksAgainOnlyAfterTheShutdownPrivilegeIsEnabled) {
+  struct Case {
+    bool first, privilege, second;
+    const char* calls;
+  } cases[] = {
+      {true, true, true, "request "},
+      {false, true, true, "request privilege request "},
+      {false, true, false, "request privilege request "},
+      {false, false, true, "request privilege "},
+  };
+  for (const auto& c : cases) {
+    restart::calls.clear();
+    restart::requests = 0;
+    restart::requestAnswer[0] = c.first;
+    restart::requestAnswer[1] = c.second;
+    restart::privilegeAnswer = c.privilege;
+    RestartWindows({&restart::Request, &restart::EnablePrivilege});
+    EXPECT_EQ(restart::calls, c.calls);
+  }
+}
+
 TEST_F(Completion, ComponentsSelected) {
   test::RecordingHost host;
   auto& s = State();

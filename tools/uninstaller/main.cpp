@@ -106,7 +106,7 @@ void WriteLog(const std::vector<std::wstring>& lines) {
   std::wstring text;
   for (const auto& l : lines) text += l + L"\r\n";
   // The log is the only place a failure could be told; there is none left for its own.
-  Ignore(platform::WriteTextFile(platform::TempFolder() + L"\\EKUNINSTALLLOG.TXT", text, TextEncoding::Utf8Bom));
+  Ignore(platform::WriteFreshTextFile(platform::TempFolder() + L"\\EKUNINSTALLLOG.TXT", text, TextEncoding::Utf8Bom));
 }
 
 class Texts {

@@ -394,6 +394,15 @@ bool Uninstaller::RemoveFolderTree(const std::wstring& folder) {
   bool ok = true;
   for (const auto& entry : platform::ListDirectory(Long(folder))) {
     const std::wstring path = folder + L"\\" + entry.name;
+    // A link (a junction to the user's data elsewhere, say) goes itself;
+    // what it points to was never the installation's.
+    if (entry.attributes & platform::kAttrReparsePoint) {
+      if (!(entry.isDirectory ? platform::RemoveDirectoryAt(Long(path)) : platform::DeleteFileAt(Long(path)))) {
+        report_.failed.push_back(L"Unable to remove link: " + path);
+        ok = false;
+      }
+      continue;
+    }
     if (entry.isDirectory) {
       if (IsProtectedFolder(path) || !RemoveFolderTree(path) || !platform::RemoveDirectoryAt(Long(path))) ok = false;
       continue;
