@@ -188,16 +188,10 @@ void CreateShortcuts() {
   if (Config().SectionExists(L"Shortcuts")) WalkRecords(L"Shortcuts", &CreateShortcut);
 }
 
-// The uninstaller also removes its information file, unless the file stage
-// recorded it already as the mark of the installation folder.
+// The uninstaller also removes its information file.
 void RecordInformationFile() {
   const auto& s = State();
-  if (!s.CreateUninstaller || s.UpdateMode || !s.UninstallIni) return;
-  const std::wstring path = InstalledInfoFilePath();
-  if (const IniDocument::Section* files = s.UninstallIni->GetSection(uninstall::kFiles.section))
-    for (const auto& e : files->entries)
-      if (EqualsNoCase(e.value, path)) return;
-  AddToUninstallList(uninstall::kFiles, {path});
+  if (s.CreateUninstaller && !s.UpdateMode) AddToUninstallList(uninstall::kFiles, {InstalledInfoFilePath()});
 }
 
 // [Setup] PackageType 1: a data file beside the installer, unpacked with 7-Zip.
@@ -465,6 +459,8 @@ void AbortInstall(bool fromFileStage) {
   s.LanguageTexts.reset();
   SaveUninstallIni();
   s.UninstallIni.reset();
+  // Gone before the roll-back, so that the folders it marked can go too.
+  RemoveInstallationMark();
   if (!s.UpdateMode) {
     const std::wstring uninstaller = s.SetupTempDir + L"\\Uninstall.exe";
     if (platform::FileExists(uninstaller))

@@ -1,6 +1,7 @@
 #include "install/install_journal.h"
 
 #include <optional>
+#include <unordered_set>
 
 #include "actions/process_launch.h"
 #include "base/ini_document.h"
@@ -80,7 +81,11 @@ class Journal {
     if (!batch) Flush();
   }
 
+  // The information file that this installation wrote to mark its folder.
+  std::wstring mark;
+
   void End() {
+    mark.clear();  // replaced by the installed information file, or gone with the roll-back
     if (!Open()) return;
     changes_.Close();
     Ignore(platform::DeleteFileAt(InFolder(folder_, kChangesName)));
@@ -119,8 +124,10 @@ constexpr uint64_t kMaxJournalBytes = 256ull * 1024 * 1024;
 struct Interrupted {
   std::wstring folder;
   platform::File changes;  // held while it is completed: no other setup takes it meanwhile
-  IniDocument info;        // the information file as it was when the setup died
+  IniDocument picture;     // the information file as the installation started
+  IniDocument added;       // the list entries it added until it died
   std::wstring fileAhead, folderAhead;
+  std::wstring mark;       // the information file that it wrote to mark its folder
   std::wstring guid, informationFile, installDir;
   bool update = false;
 };
@@ -145,8 +152,9 @@ void Replay(std::wstring_view text, Interrupted& j) {
     if (section == kAheadSection) {
       if (key == L"file") j.fileAhead = value;
       else if (key == L"folder") j.folderAhead = value;
+      else if (key == L"mark") j.mark = value;
     } else {
-      j.info.WriteString(section, key, value);
+      j.added.WriteString(section, key, value);
     }
   }
 }
@@ -164,14 +172,15 @@ std::optional<Interrupted> ReadInterrupted(const std::wstring& folder) {
   std::string bytes(static_cast<size_t>(pictureSize), '\0');
   if (pictureSize && !picture.ReadAt(0, bytes.data(), bytes.size())) return std::nullopt;
   picture.Close();
-  j.info.Parse(DecodeText(bytes, TextEncoding::Utf8, &platform::AnsiToWide).text);
-  j.guid = j.info.ReadString(kJournalSection, kGuidKey);
-  j.update = j.info.ReadBool(kJournalSection, kUpdateKey, false);
-  j.informationFile = j.info.ReadString(kJournalSection, kInformationFileKey);
+  j.picture.Parse(DecodeText(bytes, TextEncoding::Utf8, &platform::AnsiToWide).text);
+  j.guid = j.picture.ReadString(kJournalSection, kGuidKey);
+  j.update = j.picture.ReadBool(kJournalSection, kUpdateKey, false);
+  j.informationFile = j.picture.ReadString(kJournalSection, kInformationFileKey);
   // Journals of earlier setups name only the information file, which lies
   // in the installation folder.
-  j.installDir = StripTrailingBackslash(j.info.ReadString(kJournalSection, kInstallDirKey, FolderPart(j.informationFile)));
-  j.info.EraseSection(kJournalSection);
+  j.installDir =
+      StripTrailingBackslash(j.picture.ReadString(kJournalSection, kInstallDirKey, FolderPart(j.informationFile)));
+  j.picture.EraseSection(kJournalSection);
   bytes.assign(static_cast<size_t>(size), '\0');
   if (size && !j.changes.ReadAt(0, bytes.data(), bytes.size())) return std::nullopt;
   Replay(Utf8ToWide(bytes), j);
@@ -209,10 +218,10 @@ std::wstring InstallationFolderDoubt(const Interrupted& j, const std::wstring& g
 }
 
 // What the roll-back or the record may act upon: the files and folders
-// below the installation folder, and the product keys. Commands, programs
-// to end, registry, INI and environment entries are left out: the
-// uninstaller would otherwise run or change what a forged journal names.
-// `skipped` counts the entries left out.
+// below the installation folder. Commands, programs to end, registry, INI
+// and environment entries are left out: the uninstaller would otherwise
+// run or change what a forged journal names. Entries `to` holds already are
+// not added twice; `skipped` counts the entries left out.
 void CopyEntriesInside(const IniDocument& from, const std::wstring& installDir, IniDocument& to, size_t& skipped) {
   for (const auto& section : from.Sections()) {
     const bool files = EqualsNoCase(section.name, uninstall::kFiles.section);
@@ -224,6 +233,10 @@ void CopyEntriesInside(const IniDocument& from, const std::wstring& installDir, 
       skipped += section.entries.size();
       continue;
     }
+    std::unordered_set<std::wstring> listed;  // folded: an update's lists hold every file of the product
+    if (const auto* existing = to.GetSection(section.name))
+      for (const auto& l : existing->entries) listed.insert(FoldCase(StripTrailingBackslash(l.value)));
+    int64_t next = NextListKey(to, section.name);
     for (const auto& e : section.entries) {
       if (e.value.empty()) continue;
       const std::wstring path = StripTrailingBackslash(e.value);
@@ -231,30 +244,32 @@ void CopyEntriesInside(const IniDocument& from, const std::wstring& installDir, 
         ++skipped;
         continue;
       }
-      bool known = false;
-      if (const auto* listed = to.GetSection(section.name))
-        for (const auto& l : listed->entries) known = known || EqualsNoCase(StripTrailingBackslash(l.value), path);
-      if (!known) to.WriteString(section.name, ToText(NextListKey(to, section.name)), path);
+      if (listed.insert(FoldCase(path)).second) to.WriteString(section.name, ToText(next++), path);
     }
   }
 }
 
 // The roll-back of a new installation, by the uninstaller of this setup's
-// own package, in a folder of this setup's own.
-bool RollBack(const IniDocument& info) {
+// own package, in a folder of this setup's own. The mark of the
+// installation folder goes first, so that its folders can go too.
+bool RollBack(const IniDocument& info, const std::wstring& mark) {
   const std::wstring folder = State().SetupTempDir + L"\\ekrecovery";
   const std::wstring uninstaller = folder + L"\\Uninstall.exe";
   if (!platform::CreateDirectoryOne(folder) && !platform::DirectoryExists(folder)) return false;
   const bool ready = WriteInformationFile(folder + L"\\" + std::wstring(uninstall::kInfoFileName), info) &&
                      UnpackOwnUninstaller(uninstaller);
-  if (ready) RunProcess(nullptr, uninstaller, L"/T /S /R", platform::kSwShowNormal, true, false, true);
+  if (ready) {
+    if (!mark.empty()) Ignore(platform::DeleteFileAt(ExtendedPath(mark)));  // what stays keeps its folder
+    RunProcess(nullptr, uninstaller, L"/T /S /R", platform::kSwShowNormal, true, false, true);
+  }
   DeleteFolderTree(folder);
   return ready;
 }
 
 // `held` is the journal's folder, let go of only to be removed.
 void Complete(Interrupted& j, const std::wstring& guid, platform::HeldFolder& held) {
-  const bool something = !j.fileAhead.empty() || !j.folderAhead.empty() || HasListEntries(j.info);
+  const bool something =
+      !j.fileAhead.empty() || !j.folderAhead.empty() || HasListEntries(j.picture) || HasListEntries(j.added);
   if (something) {
     const std::wstring doubt = InstallationFolderDoubt(j, guid);
     if (!doubt.empty()) {
@@ -276,27 +291,31 @@ void Complete(Interrupted& j, const std::wstring& guid, platform::HeldFolder& he
   }
   // A folder made but not yet recorded: listed, it goes when it is empty.
   if (!j.folderAhead.empty())
-    j.info.WriteString(uninstall::kFolders.section, ToText(NextListKey(j.info, uninstall::kFolders.section)),
-                       j.folderAhead);
+    j.added.WriteString(uninstall::kFolders.section, ToText(NextListKey(j.added, uninstall::kFolders.section)),
+                        j.folderAhead);
   if (j.update) {
-    // An aborted update stays installed: its information file, as it is,
-    // gains the files and folders that the update had added.
+    // An aborted update stays installed: its information file, as it is on
+    // disk, gains the files and folders that the update had added.
     bool ok = false;
     const DecodedText text = platform::ReadTextFile(ExtendedPath(j.informationFile), TextEncoding::Utf8, &ok);
     IniDocument installed;
     installed.Parse(text.text);
-    CopyEntriesInside(j.info, j.installDir, installed, skipped);
+    CopyEntriesInside(j.added, j.installDir, installed, skipped);
     if (ok && WriteInformationFile(ExtendedPath(j.informationFile), installed))
       WriteLog(L"Interrupted update recorded: " + j.informationFile);
-  } else if (HasListEntries(j.info)) {
+  } else if (HasListEntries(j.picture) || HasListEntries(j.added)) {
     IniDocument inside;
     for (const std::wstring_view key : {uninstall::key::kAppName, uninstall::key::kAppVersion, uninstall::key::kGuid,
                                         uninstall::key::kX64, uninstall::key::kInstallDir}) {
-      if (const std::wstring* value = j.info.Find(uninstall::kGeneral, key))
+      if (const std::wstring* value = j.picture.Find(uninstall::kGeneral, key))
         inside.WriteString(uninstall::kGeneral, key, *value);
     }
-    CopyEntriesInside(j.info, j.installDir, inside, skipped);
-    if (RollBack(inside)) WriteLog(L"Interrupted installation rolled back: " + j.folder);
+    CopyEntriesInside(j.picture, j.installDir, inside, skipped);
+    CopyEntriesInside(j.added, j.installDir, inside, skipped);
+    // Only the mark that the killed installation wrote itself: an information
+    // file that was there before belongs to an installation that stays.
+    const bool marked = !j.mark.empty() && EqualsNoCase(j.mark, j.informationFile);
+    if (RollBack(inside, marked ? j.informationFile : std::wstring())) WriteLog(L"Interrupted installation rolled back: " + j.folder);
     else WriteLog(L"Interrupted installation could not be rolled back: " + j.folder);
   }
   if (skipped) WriteLog(L"Interrupted installation: entries outside " + j.installDir + L" left as they are: " + ToText(skipped));
@@ -334,10 +353,18 @@ std::vector<std::wstring> MarkInstallationFolder() {
     AddToUninstallList(uninstall::kFolders, {folder});
   });
   if (failed) return made;  // the file stage meets the folder again and tells
-  // Recorded first: a kill right after the writing leaves no file unknown.
-  AddToUninstallList(uninstall::kFiles, {path});
+  // Named first: a kill right after the writing leaves no mark unknown.
+  g_journal.Add(kAheadSection, L"mark", path);
+  g_journal.Flush();
+  g_journal.mark = path;
   Ignore(WriteInformationFile(ExtendedPath(path), *s.UninstallIni));  // unmarked, a kill is only not recovered
   return made;
+}
+
+void RemoveInstallationMark() {
+  if (g_journal.mark.empty()) return;
+  Ignore(platform::DeleteFileAt(ExtendedPath(g_journal.mark)));  // what stays keeps its folder, as any file would
+  g_journal.mark.clear();
 }
 
 void BatchInstallJournal(bool batch) { g_journal.Batch(batch); }

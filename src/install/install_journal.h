@@ -21,11 +21,14 @@ namespace ek {
 // below).
 void StartInstallJournal();
 // A new installation marks its folder as the product's before the first
-// file: the information file as it starts goes there, recorded in [Files]
-// like a file, so that a roll-back takes it again; the end of the
-// installation replaces it. The recovery after a kill acts only in a folder
-// so marked. Returns the folders it had to make for it.
+// file: the information file as it starts goes there (the end of the
+// installation replaces it). The recovery after a kill acts only in a
+// folder so marked. Returns the folders it had to make for it, which are
+// recorded like the file stage's own.
 std::vector<std::wstring> MarkInstallationFolder();
+// Removes the mark that this installation made, before a roll-back: the
+// folders it marked are then empty when the uninstaller comes to them.
+void RemoveInstallationMark();
 // During the file stage, entries wait in memory and go to the disk together
 // with the next file or folder about to be made: one write a file. An entry
 // that is lost to a kill belongs to a file or folder that the next line of

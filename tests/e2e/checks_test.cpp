@@ -355,6 +355,7 @@ TEST_F(Checks, CompletionButtonRunsTheActions) {
   {
     SCOPED_TRACE("custom action declined, restart forced");
     Product forced("forcedrestart");
+    forced.testBuild = true;
     forced.AddPayload("app.exe", ReadFile(BuildDir() + "/bin/argdump.exe"));
     forced.AddRecord("app.exe|<InstallDir>\\bin\\app.exe|11");
     RunResult r = RunSetup(Package(forced, keys + "SetupParameters=-forcerestart\r\n"), {{}, 120, "no,ok", true, env});
