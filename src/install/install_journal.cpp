@@ -315,10 +315,13 @@ void Complete(Interrupted& j, const std::wstring& guid, platform::HeldFolder& he
     // Only the mark that the killed installation wrote itself: an information
     // file that was there before belongs to an installation that stays.
     const bool marked = !j.mark.empty() && EqualsNoCase(j.mark, j.informationFile);
-    if (RollBack(inside, marked ? j.informationFile : std::wstring())) WriteLog(L"Interrupted installation rolled back: " + j.folder);
-    else WriteLog(L"Interrupted installation could not be rolled back: " + j.folder);
+    const bool rolledBack = RollBack(inside, marked ? j.informationFile : std::wstring());
+    WriteLog(std::wstring(rolledBack ? L"Interrupted installation rolled back: "
+                                     : L"Interrupted installation could not be rolled back: ") +
+             j.folder);
   }
-  if (skipped) WriteLog(L"Interrupted installation: entries outside " + j.installDir + L" left as they are: " + ToText(skipped));
+  if (skipped)
+    WriteLog(L"Interrupted installation: entries outside " + j.installDir + L" left as they are: " + ToText(skipped));
   j.changes.Close();
   held.Release();
   DeleteFolderTree(j.folder);
