@@ -111,6 +111,8 @@ void UnpackPackage() {
   // A size that does not fit before the trailer cannot be a real archive.
   if (scan.configSize <= 0 || static_cast<uint64_t>(scan.configSize) > scan.position) {
     own.Close();
+    WriteLog(L"Error=Damaged package: the trailer's size of the configuration archive cannot be true (" +
+             ToText(scan.configSize) + L")");
     StopWithError(1);
   }
   if (!CreateSetupTempDir()) {
@@ -338,8 +340,14 @@ void FormCreate() {
   s.AppNameVersion = GetConstant(1);
   s.CreateUninstaller = SetupBool(L"Uninstall");
   s.UninstallFile = SetupString(L"UninstallFile", L"Uninstall.exe");
-  s.EngineSize = static_cast<uint32_t>(SetupInt(L"EngineSize", 0));
-  s.DataArchiveSize = static_cast<uint32_t>(ParseInt64(SetupString(L"EKDataFileSize", L"0")).value_or(0));
+  // Kept whole, never cut to 32 bits: a size that no setup file can have
+  // is told as a damaged package when the data archive is copied.
+  const auto size = [](const wchar_t* key) {
+    const int64_t n = ParseInt64(SetupString(key, L"0")).value_or(0);
+    return n < 0 ? kImpossibleSize : static_cast<uint64_t>(n);
+  };
+  s.EngineSize = size(L"EngineSize");
+  s.DataArchiveSize = size(L"EKDataFileSize");
   s.TotalSize = ParseInt64(SetupString(L"TotalSize", L"0")).value_or(0);
   s.SourceSize = ParseInt64(SetupString(L"SourceSize", L"0")).value_or(0);
   s.AddonSize = ParseInt64(SetupString(L"AddonSize", L"0")).value_or(0);

@@ -187,24 +187,50 @@ ZipError ZipReader::Open(ByteSource& source) {
   uint64_t cdEnd = eocdPos;  // where the central directory must end
 
   if (Le16(eocd + 4) != 0 || Le16(eocd + 6) != 0) return ZipError::Unsupported;  // multi-disk
-  if (entryCount == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
-    if (eocdPos < 20) return ZipError::Corrupt;
+  const bool saturated = entryCount == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF;
+  // A ZIP64 end record, wherever it is there, tells the central directory's
+  // place, also when the 32-bit fields are not full: writers add it as soon
+  // as one entry needs ZIP64, and the directory then ends before it, not
+  // before the end record. It lies right before its locator, at the place
+  // the locator names unless data was put in front of the archive.
+  uint64_t z64Pos = UINT64_MAX, z64Shift = 0;
+  unsigned char z64[56];
+  if (eocdPos >= 20 + sizeof z64) {
     unsigned char loc[20];
     if (!source.ReadAt(eocdPos - 20, loc, sizeof loc)) return ZipError::ReadFailed;
-    if (Le32(loc) != kZip64LocatorSig) return ZipError::Corrupt;
-    uint64_t z64Pos = Le64(loc + 8);
-    unsigned char z64[56];
-    if (z64Pos > eocdPos - 20 || eocdPos - 20 - z64Pos < sizeof z64) return ZipError::Corrupt;
-    if (!source.ReadAt(z64Pos, z64, sizeof z64)) return ZipError::ReadFailed;
-    if (Le32(z64) != kZip64EocdSig) return ZipError::Corrupt;
-    entryCount = Le64(z64 + 32);
-    cdSize = Le64(z64 + 40);
-    cdOffset = Le64(z64 + 48);
+    if (Le32(loc) == kZip64LocatorSig) {
+      const uint64_t limit = eocdPos - 20, named = Le64(loc + 8);
+      for (const uint64_t at : {named, limit - sizeof z64}) {
+        if (at > limit || limit - at < sizeof z64 || at < named) continue;
+        if (!source.ReadAt(at, z64, sizeof z64)) return ZipError::ReadFailed;
+        // The record's own size counts from after its size field.
+        if (Le32(z64) == kZip64EocdSig && Le64(z64 + 4) <= limit - at - 12) {
+          z64Pos = at;
+          z64Shift = at - named;
+          break;
+        }
+      }
+    }
+  }
+  if (z64Pos != UINT64_MAX) {
+    if (Le32(z64 + 16) != 0 || Le32(z64 + 20) != 0) return ZipError::Unsupported;  // multi-disk
+    const uint64_t count64 = Le64(z64 + 32), size64 = Le64(z64 + 40), offset64 = Le64(z64 + 48);
+    // A 32-bit field that is not full must tell the same as the ZIP64 one.
+    if ((entryCount != 0xFFFF && entryCount != count64) || (cdSize != 0xFFFFFFFF && cdSize != size64) ||
+        (cdOffset != 0xFFFFFFFF && cdOffset != offset64))
+      return ZipError::Corrupt;
+    entryCount = count64;
+    cdSize = size64;
+    cdOffset = offset64;
     cdEnd = z64Pos;
+  } else if (saturated) {
+    return ZipError::Corrupt;  // full 32-bit fields without the ZIP64 record they point to
   }
   if (cdSize > cdEnd || cdOffset > cdEnd - cdSize) return ZipError::Corrupt;
-  // Data prepended to the archive shifts every offset by the same amount.
+  // Data prepended to the archive shifts every offset by the same amount,
+  // the ZIP64 record's too when it was not found where its locator says.
   const uint64_t base = cdEnd - cdSize - cdOffset;
+  if (z64Shift != 0 && z64Shift != base) return ZipError::Corrupt;
   if (entryCount > cdSize / kCentralSize + 1) return ZipError::Corrupt;
   if (cdSize > kMaxCentralDirectory) return ZipError::Unsupported;
 

@@ -44,6 +44,9 @@ struct OptionsState {
   std::vector<ComponentItem> CheckListBox1;
 };
 
+// A size that no setup file can have (it stays below 4 GiB).
+inline constexpr uint64_t kImpossibleSize = UINT64_MAX;
+
 struct SetupState {
   // Loaded data
   std::unique_ptr<IniDocument> SetupConfig;
@@ -66,8 +69,9 @@ struct SetupState {
   bool SaveLog = false;
 
   // Package and sizes
-  uint32_t EngineSize = 0;
-  uint32_t DataArchiveSize = 0;
+  // As [Setup] states them; kImpossibleSize when no setup file can have it.
+  uint64_t EngineSize = 0;
+  uint64_t DataArchiveSize = 0;
   int64_t TotalSize = 0;
   int64_t SourceSize = 0;
   int64_t AddonSize = 0;

@@ -135,10 +135,17 @@ size_t CopyBlockSize(uint64_t total) {
 // are closed when it returns, so that a failure can clean up after it.
 [[nodiscard]] bool CopyDataArchiveOut() {
   auto& s = State();
+  // A setup file stays below 4 GiB (Windows starts no larger program):
+  // larger sizes are not cut to fit, they tell of a damaged package.
+  if (s.EngineSize > UINT32_MAX || s.DataArchiveSize > UINT32_MAX) {
+    WriteLog(L"Error=Damaged package: the sizes of the engine and the data archive cannot be true (EngineSize " +
+             ToTextUnsigned(s.EngineSize) + L", EKDataFileSize " + ToTextUnsigned(s.DataArchiveSize) + L")");
+    return false;
+  }
   platform::File own;
   if (!own.OpenRead(platform::ModulePath()) || !own.Seek(s.EngineSize)) return false;
   // The archive must lie inside the file, before the configuration and trailer.
-  if (static_cast<uint64_t>(s.EngineSize) + s.DataArchiveSize > own.Size()) {
+  if (s.EngineSize + s.DataArchiveSize > own.Size()) {
     WriteLog(L"Error=Damaged package: the data archive reaches beyond the end of the setup file");
     return false;
   }

@@ -199,6 +199,29 @@ TEST_F(HostilePackage, DataArchivesThatLieAreRefusedAndLeaveNothing) {
     EXPECT_TRUE(LogSaysDamaged()) << k.what << "\n" << ReadSetupLog();
     EXPECT_FALSE(Exists(p.installDirUnix())) << k.what;
   }
+  // Sizes of the data archive that no setup file can have (it stays below
+  // 4 GiB) are told as such, not cut to 32 bits and read as something else.
+  p.tweak.rawDataZip.clear();
+  p.tweak.configOut = p.dir() + "/built.ini";
+  p.Build();
+  const std::string built = ReadFile(p.tweak.configOut);
+  p.tweak.configOut.clear();
+  const size_t at = built.find("EKDataFileSize=");
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = built.find("\r\n", at);
+  const uint64_t real = std::stoull(built.substr(at + 15, end - at - 15));
+  for (const uint64_t declared : {real + (1ull << 32), real + (1ull << 40)}) {
+    SCOPED_TRACE(declared);
+    const std::string ini = built.substr(0, at + 15) + std::to_string(declared) + built.substr(end);
+    WriteFile(p.dir() + "/lying-config.zip",
+              MakeZip({{"eksetup.ini", ini}, {"Englishek.lng", ReadFile(p.dir() + "/config/Englishek.lng")}}));
+    p.tweak.rawConfigZip = p.dir() + "/lying-config.zip";
+    Run(p.Build(), 1, "EKDataFileSize beyond 32 bits");
+    EXPECT_TRUE(LogHasLineStartingWith("Error=Damaged package: the sizes of the engine and the data archive cannot be true"))
+        << ReadSetupLog();
+    EXPECT_FALSE(Exists(p.installDirUnix()));
+  }
+  p.tweak.rawConfigZip.clear();
   EXPECT_EQ(SnapshotDiff(before, TakeSnapshot()), "");
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "harness.h"
@@ -328,6 +329,47 @@ TEST_F(InstallFiles, CompanionCommandLines) {
     RemoveAll(logFile);
   }
   RemoveAll(dump);
+}
+
+}  // namespace
+
+namespace {
+
+// A file beyond 4 GiB in a package far below it: the data archive then
+// carries ZIP64 records beside 32-bit fields that still hold the truth.
+// The source is sparse (zeros but for its last bytes), so the package is a
+// few megabytes; the installed file is real and goes again at the end.
+TEST_F(InstallFiles, AFileBeyondFourGibibytesInstalls) {
+  const uint64_t size = (4ull << 30) + (400ull << 20);
+  const std::string tail = "the last bytes of a very large file";
+  Product p("huge");
+  p.AddEnglish();
+  p.SetIni(Product::StandardSetup());
+  p.AddRecord("huge.bin|<InstallDir>\\data\\huge.bin|11");
+  {
+    std::ofstream out(p.dir() + "/huge.bin", std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(size - tail.size()));
+    out << tail;
+  }
+  ASSERT_EQ(fs::file_size(p.dir() + "/huge.bin"), size);
+  const std::string pkg = p.Build();
+  RemoveAll(p.dir() + "/huge.bin");
+  ASSERT_LT(fs::file_size(pkg), 64u << 20);
+  const std::string installed = p.installDirUnix() + "/data/huge.bin";
+  cleanup_.push_back(p.installDirUnix());
+  RunOptions o;
+  o.args = {"/S", "/L"};
+  o.timeoutSec = 900;
+  RunResult r = RunSetup(pkg, o);
+  EXPECT_EQ(r.exitCode, 0) << ReadSetupLog();
+  ASSERT_TRUE(Exists(installed)) << ReadSetupLog();
+  EXPECT_EQ(fs::file_size(installed), size);
+  std::ifstream in(installed, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(size - tail.size() - 8));
+  std::string last(tail.size() + 8, '?');
+  in.read(last.data(), static_cast<std::streamsize>(last.size()));
+  EXPECT_EQ(last, std::string(8, '\0') + tail);
+  RemoveAll(p.installDirUnix());
 }
 
 }  // namespace

@@ -26,16 +26,26 @@ std::string TwoStored() { return MakeZip({{"a.txt", "first entry"}, {"b.txt", "s
 
 }  // namespace
 
+// ZIP64 end records with the 32-bit fields full, and also beside 32-bit
+// fields that still hold the truth (a writer adds them as soon as one entry
+// needs ZIP64): the directory then ends before the ZIP64 record, and every
+// offset is read from there.
 TEST(HostileArchive, Zip64ArchivesAreReadWhenTheyTellTheTruth) {
   const std::string big(70000, 'q');
-  const std::string zip = MakeZip({{"0", "stored"}, {"1", big, true}}, "junk before", true);
-  MemorySource src(zip);
-  ZipReader r;
-  ASSERT_EQ(r.Open(src), ZipError::None);
-  ASSERT_EQ(r.Entries().size(), 2u);
-  StringSink sink;
-  ASSERT_EQ(r.Extract(r.Entries()[1], sink), ZipError::None);
-  EXPECT_EQ(sink.out, big);
+  for (const bool saturate : {true, false}) {
+    for (const std::string prefix : {"", "junk before"}) {
+      SCOPED_TRACE(std::string(saturate ? "full 32-bit fields" : "32-bit fields beside the ZIP64 records") +
+                   (prefix.empty() ? "" : ", data before the archive"));
+      const std::string zip = MakeZip({{"0", "stored"}, {"1", big, true}}, prefix, true, saturate);
+      MemorySource src(zip);
+      ZipReader r;
+      ASSERT_EQ(r.Open(src), ZipError::None);
+      ASSERT_EQ(r.Entries().size(), 2u);
+      StringSink sink;
+      ASSERT_EQ(r.Extract(r.Entries()[1], sink), ZipError::None);
+      EXPECT_EQ(sink.out, big);
+    }
+  }
 }
 
 TEST(HostileArchive, ArchivesThatLieAreRefusedWhenOpened) {
@@ -103,6 +113,17 @@ TEST(HostileArchive, ArchivesThatLieAreRefusedWhenOpened) {
     const size_t loc = z.find("PK\x06\x07");
     Set64(z, loc + 8, z.size() * 4);
     cases.push_back({"ZIP64 locator pointing outside the file", z});
+  }
+  {
+    std::string z = MakeZip({{"a.txt", "x"}, {"b.txt", "y"}}, "", true, false);
+    Set32(z, z.rfind("PK\x05\x06") + 12, 46 + 5);  // one record's size, where the ZIP64 record says two
+    cases.push_back({"an end record that contradicts the ZIP64 one", z});
+  }
+  {
+    std::string z = MakeZip({{"a.txt", "x"}}, "", true, false);
+    const size_t loc = z.find("PK\x06\x07");
+    Set64(z, loc + 8, 3);  // not where it is, and no data before the archive to explain it
+    cases.push_back({"ZIP64 locator off by a shift the archive does not have", z});
   }
   {
     std::string z = two;

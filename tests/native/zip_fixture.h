@@ -89,8 +89,13 @@ inline std::string Deflate(const std::string& in) {
 
 // A minimal, valid ZIP writer. With zip64, every size and offset of the
 // central directory lives in the ZIP64 extra field and the end records are
-// the ZIP64 ones.
-inline std::string MakeZip(const std::vector<Entry>& entries, std::string prefix = "", bool zip64 = false) {
+// the ZIP64 ones. With zip64 and !saturate, the records keep their 32-bit
+// values and only the ZIP64 end record and its locator are added (as a
+// writer does when just one entry needs ZIP64); its locator then counts
+// from the archive's start, not the file's.
+inline std::string MakeZip(const std::vector<Entry>& entries, std::string prefix = "", bool zip64 = false,
+                           bool saturate = true) {
+  const bool full = zip64 && saturate;
   std::string zip = prefix, central;
   for (const auto& e : entries) {
     const std::string body = e.deflate ? Deflate(e.data) : e.data;
@@ -103,12 +108,12 @@ inline std::string MakeZip(const std::vector<Entry>& entries, std::string prefix
     zip += e.name + body;
     Put32(central, 0x02014b50); Put16(central, 20); Put16(central, zip64 ? 45 : 20); Put16(central, e.flags);
     Put16(central, e.deflate ? 8 : 0); Put16(central, 0x6000); Put16(central, 0x52C1); Put32(central, crc);
-    Put32(central, zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(body.size()));
-    Put32(central, zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(e.data.size()));
-    Put16(central, static_cast<uint16_t>(e.name.size())); Put16(central, zip64 ? 28 : 0); Put16(central, 0);
-    Put16(central, 0); Put16(central, 0); Put32(central, 0x21); Put32(central, zip64 ? 0xFFFFFFFF : offset);
+    Put32(central, full ? 0xFFFFFFFF : static_cast<uint32_t>(body.size()));
+    Put32(central, full ? 0xFFFFFFFF : static_cast<uint32_t>(e.data.size()));
+    Put16(central, static_cast<uint16_t>(e.name.size())); Put16(central, full ? 28 : 0); Put16(central, 0);
+    Put16(central, 0); Put16(central, 0); Put32(central, 0x21); Put32(central, full ? 0xFFFFFFFF : offset);
     central += e.name;
-    if (zip64) {
+    if (full) {
       Put16(central, 0x0001); Put16(central, 24);
       Put64(central, e.data.size()); Put64(central, body.size()); Put64(central, offset);
     }
@@ -119,13 +124,13 @@ inline std::string MakeZip(const std::vector<Entry>& entries, std::string prefix
     const uint64_t z64At = zip.size() - prefix.size();
     Put32(zip, 0x06064b50); Put64(zip, 44); Put16(zip, 45); Put16(zip, 45); Put32(zip, 0); Put32(zip, 0);
     Put64(zip, entries.size()); Put64(zip, entries.size()); Put64(zip, central.size()); Put64(zip, cdOffset);
-    Put32(zip, 0x07064b50); Put32(zip, 0); Put64(zip, z64At + prefix.size()); Put32(zip, 1);
+    Put32(zip, 0x07064b50); Put32(zip, 0); Put64(zip, z64At + (saturate ? prefix.size() : 0)); Put32(zip, 1);
   }
   Put32(zip, 0x06054b50); Put16(zip, 0); Put16(zip, 0);
-  Put16(zip, zip64 ? 0xFFFF : static_cast<uint16_t>(entries.size()));
-  Put16(zip, zip64 ? 0xFFFF : static_cast<uint16_t>(entries.size()));
-  Put32(zip, zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
-  Put32(zip, zip64 ? 0xFFFFFFFF : cdOffset); Put16(zip, 0);
+  Put16(zip, full ? 0xFFFF : static_cast<uint16_t>(entries.size()));
+  Put16(zip, full ? 0xFFFF : static_cast<uint16_t>(entries.size()));
+  Put32(zip, full ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
+  Put32(zip, full ? 0xFFFFFFFF : cdOffset); Put16(zip, 0);
   return zip;
 }
 
