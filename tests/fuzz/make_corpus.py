@@ -41,6 +41,19 @@ def python_zip(entries, method=zipfile.ZIP_DEFLATED, comment=b"", force_zip64=Fa
     return out.getvalue()
 
 
+def zip64_records_only(entries, prefix=b""):
+    """32-bit fields that hold the truth, with ZIP64 end records beside them
+    (as a writer adds them once one entry needs ZIP64); the locator counts
+    from the archive's start."""
+    out = bytearray(python_zip([(name.decode(), data) for name, data in entries]))
+    eocd = out.rindex(b"PK\x05\x06")
+    count, cd_size, cd_offset = struct.unpack_from("<HII", out, eocd + 10)
+    z64 = eocd
+    records = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, cd_size, cd_offset)
+    records += struct.pack("<IIQI", 0x07064B50, 0, z64, 1)
+    return prefix + bytes(out[:eocd]) + records + bytes(out[eocd:])
+
+
 def zip64_all(entries, prefix=b""):
     """Every size and offset in the ZIP64 extra field, ZIP64 end records."""
     out, central = bytearray(prefix), bytearray()
@@ -107,6 +120,9 @@ def main():
                                                  zipfile.ZIP_STORED, b"comment"))
     write("zip_reader", "zip64-local.zip", python_zip([("0", b"z" * 300)], force_zip64=True))
     write("zip_reader", "zip64-all.zip", zip64_all([(b"0", b"first" * 20), (b"1", b"second")], b"prefix"))
+    write("zip_reader", "zip64-records-only.zip", zip64_records_only([(b"0", b"first" * 20), (b"1", b"second")]))
+    write("zip_reader", "zip64-records-prefix.zip",
+          zip64_records_only([(b"0", b"first" * 20), (b"1", b"second")], b"prefix"))
     write("zip_reader", "unicode-path.zip", unicode_path_zip())
     write("zip_reader", "utf8-flag.zip", python_zip([("naïve/файл.txt", b"utf8 names")]))
     write("zip_reader", "empty.zip", python_zip([]))
