@@ -353,7 +353,7 @@ Document DocumentOf(const Call& c) {
 
 struct Findings {
   std::vector<std::string> problems;
-  std::set<std::wstring> setupKeysRead;  // folded
+  std::set<std::wstring> keysRead;  // folded "section/key"
   std::set<std::wstring> switchesRead;   // folded
   std::set<const Indirect*> indirectUsed;
 };
@@ -428,7 +428,7 @@ class Scan {
       Problem(c, "[" + section + "] " + key + " is not in the configuration table");
       return;
     }
-    if (EqualsNoCase(W(section), L"Setup")) f_.setupKeysRead.insert(FoldCase(W(key)));
+    f_.keysRead.insert(FoldCase(W(section + "/" + key)));
     if (!hasDefault) return;
     std::string d = DefaultText(defaultArg);
     if (auto lit = Literal(defaultArg)) d = *lit;
@@ -588,7 +588,7 @@ std::string Lines(const std::vector<std::string>& items) {
 TEST(ConfigDrift, TheSourcesAreFound) {
   // A wrong root would let every other test here pass on nothing.
   ASSERT_GT(Code().Files().size(), 50u) << EK_SOURCE_ROOT;
-  EXPECT_GT(Scanned().setupKeysRead.size(), 100u);
+  EXPECT_GT(Scanned().keysRead.size(), 150u);
   EXPECT_GT(Scanned().switchesRead.size(), 100u);
 }
 
@@ -617,19 +617,49 @@ TEST(ConfigDrift, TheListOfIndirectReadsMatchesTheSources) {
   EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 
-TEST(ConfigDrift, TheTablePromisesNoSetupKeyOrSwitchTheEngineIgnores) {
+TEST(ConfigDrift, TheTablePromisesNoKeyOrSwitchTheEngineIgnores) {
   std::vector<std::string> unread;
-  const schema::Section* setup = FindSection(L"Setup");
-  ASSERT_NE(setup, nullptr);
-  for (const auto& g : setup->groups)
-    for (const auto& k : g.keys)
-      if (k.reader == schema::Reader::Engine && !Scanned().setupKeysRead.count(FoldCase(k.name)))
-        unread.push_back("[Setup] " + N(k.name));
+  for (const auto& s : schema::Sections())
+    for (const auto& g : s.groups)
+      for (const auto& k : g.keys)
+        if (k.reader == schema::Reader::Engine &&
+            !Scanned().keysRead.count(FoldCase(std::wstring(s.name) + L"/" + std::wstring(k.name))))
+          unread.push_back("[" + N(s.name) + "] " + N(k.name));
   for (const auto& s : schema::EngineSwitches())
     if (s.reader == schema::Reader::Engine && !Scanned().switchesRead.count(FoldCase(s.name)))
       unread.push_back("switch " + N(s.name));
   EXPECT_TRUE(unread.empty()) << "The table lists what the engine never reads (remove it, or mark who reads it):\n"
                               << Lines(unread);
+}
+
+// The version indices of the runtime checks are the engine's own tables,
+// which live outside the pure layer: the choices must name the same versions.
+TEST(ConfigDrift, RuntimeVersionChoicesFollowTheDetectionTables) {
+  const SourceFile* detection = nullptr;
+  for (const auto& f : Code().Files())
+    if (f.path == "src/actions/runtime_detection.cpp") detection = &f;
+  ASSERT_NE(detection, nullptr);
+  const std::pair<const char*, const wchar_t*> tables[] = {{"kDotNetTable", L"dotNETVersion"},
+                                                           {"kSqlCompactTable", L"SQLVersion"},
+                                                           {"kSqlExpressTable", L"SQLEVersion"},
+                                                           {"kVcRuntimeTable", L"VisualCppVersion"}};
+  for (const auto& [table, key] : tables) {
+    SCOPED_TRACE(table);
+    const size_t at = detection->code.find(std::string(table) + " = {");
+    ASSERT_NE(at, std::string::npos);
+    size_t end = 0;
+    const std::vector<std::string> entries = Arguments(detection->code, detection->code.find('{', at), end);
+    const schema::Key* k = FindKey(L"Setup", key);
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->choices.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(k->choices[i].value, ToText(static_cast<int64_t>(i)));
+      const auto version = Literal(entries[i]);
+      ASSERT_TRUE(version.has_value()) << entries[i];
+      EXPECT_TRUE(EndsWithNoCase(k->choices[i].meaning, L" " + W(*version)) || k->choices[i].meaning == W(*version))
+          << N(k->choices[i].meaning) << " / " << *version;
+    }
+  }
 }
 
 }  // namespace
