@@ -235,8 +235,10 @@ void Switches(Document& d) {
 
 void VariableTable(Document& d, VariableKind kind, std::wstring_view title, std::wstring_view intro, bool numbered) {
   d.Heading(3, title);
-  d.Line(Plain(intro));
-  d.Line();
+  if (!intro.empty()) {
+    d.Line(Plain(intro));
+    d.Line();
+  }
   if (numbered) d.Header({L"No.", L"Name", L"Value"});
   else d.Header({L"Name", L"Value"});
   for (const auto& v : Variables()) {

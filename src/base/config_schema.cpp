@@ -436,7 +436,7 @@ constexpr Field kFilesFields[] = {
     {L"Destination", ValueType::Path, L"Where the entry of that number goes; a folder record ends with \"\\\".", {},
      Match::IgnoreCase, {}, {}, false, Handling::Expanded},
     {L"Overwrite", ValueType::Choice, L"First flag character: what happens to an existing file.", kOverwriteModes,
-     Match::Number, L"any other character replaces"},
+     Match::Number, L"replace"},
     {L"Uninstall", ValueType::Choice, L"Second flag character.", kFileUninstallFlags, Match::Number,
      L"not recorded"},
 };
@@ -746,7 +746,10 @@ constexpr Field kPrerequisiteFields[] = {
      L"only the message", true, Handling::PickedExpanded},
     {L"Platform", ValueType::Text, L"Which Windows the record applies to (contains 32 or 64), and the registry view.",
      kPlatforms, Match::IgnoreCase, L"everywhere, the 32-bit view", {}, true},
-    {L"Combination", ValueType::Choice, L"How the conditions combine (its second letter L means ALL).", kCombinations,
+    {L"Combination", ValueType::Choice,
+     L"How the conditions combine: a second letter L means ALL. When this field is shorter than 3 characters or Warn "
+     L"shorter than 2, both are ignored: ALL, no warning.",
+     kCombinations,
      Match::IgnoreCase, L"any", L"ALL", true},
     {L"Warn", ValueType::Choice, L"After one remedy a prerequisite still missing only warns ([Messages] 33).", kYesNo,
      Match::IgnoreCase, L"no", L"NO", true},
