@@ -183,6 +183,16 @@ bool IsParameterList(const std::vector<std::string>& args) {
 class Sources {
  public:
   Sources() : files_(LoadSources()) {
+    for (const auto& f : files_) {
+      const std::string& c = f.code;
+      for (size_t p = c.find("IniDocument& "); p != std::string::npos; p = c.find("IniDocument& ", p + 1)) {
+        size_t q = p + 13;
+        while (q < c.size() && IsIdentifierChar(c[q])) ++q;
+        const std::string name = c.substr(p + 13, q - p - 13);
+        const std::string rest = c.substr(q, 24);
+        if (rest.rfind(" = Config()", 0) == 0 || rest.rfind(" = MutableConfig()", 0) == 0) aliases_[f.path].insert(name);
+      }
+    }
     // Named constants: kName = L"..." (or kName{L"..."}), in any file.
     for (const auto& f : files_) {
       const std::string& c = f.code;
@@ -208,6 +218,12 @@ class Sources {
 
   const std::vector<SourceFile>& Files() const { return files_; }
 
+  // Local names of the configuration: "IniDocument& c = MutableConfig();".
+  bool IsConfigurationAlias(const std::string& file, const std::string& name) const {
+    const auto f = aliases_.find(file);
+    return f != aliases_.end() && f->second.count(name);
+  }
+
   // The text of an argument: a literal, or a constant this file or a single
   // definition elsewhere gives.
   std::optional<std::string> Value(const std::string& file, const std::string& arg) const {
@@ -222,6 +238,7 @@ class Sources {
 
  private:
   std::vector<SourceFile> files_;
+  std::map<std::string, std::set<std::string>> aliases_;
   std::map<std::string, std::map<std::string, std::string>> local_;
   std::map<std::string, std::set<std::string>> global_;
 };
@@ -342,10 +359,11 @@ Document DocumentOf(const Call& c) {
   const std::string& r = c.receiver;
   if (r == "Config()" || r == "MutableConfig()") return Document::Configuration;
   if (r == "Language()") return Document::Language;
-  // Functions that take the configuration as a parameter or a local name.
+  if (Code().IsConfigurationAlias(c.file->path, r)) return Document::Configuration;
+  // Functions that take the configuration (or a language file) as a parameter.
   static const std::set<std::pair<std::string, std::string>> named = {
-      {"src/core/hand_off.cpp", "c"}, {"src/app/startup.cpp", "c"}, {"src/base/record_list.cpp", "config"},
-      {"src/base/version.cpp", "config"}, {"src/config/language.cpp", "doc"}};
+      {"src/core/hand_off.cpp", "c"}, {"src/base/record_list.cpp", "config"}, {"src/base/version.cpp", "config"},
+      {"src/config/language.cpp", "doc"}};
   if (named.count({c.file->path, r})) return c.file->path == "src/config/language.cpp" ? Document::Language
                                                                                        : Document::Configuration;
   return Document::Other;
