@@ -2,6 +2,7 @@
 // checks use, and the committed reference that it renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
