@@ -187,10 +187,7 @@ class TokenIndex {
   bool hasOpening_ = false;
 };
 
-constexpr struct {
-  const wchar_t* name;
-  StateToken token;
-} kStateTokens[] = {
+constexpr StateTokenName kStateTokens[] = {
     {L"<EXITCODE>", StateToken::ExitCode},
     {L"<CURRENTAPPVER>", StateToken::CurrentAppVersion},
     {L"<CURRENTAPPUNINSTALL>", StateToken::CurrentAppUninstall},
@@ -199,6 +196,9 @@ constexpr struct {
     {L"<MONTH>", StateToken::Month},
     {L"<DAY>", StateToken::Day},
 };
+
+constexpr std::wstring_view kFunctions[] = {L"GETDIRX[",    L"GETNAMEX[", L"GETVERX[",    L"GETVERMAJX[",
+                                          L"GETVERMINX[", L"POSX[",     L"UPPERCASEX["};
 
 // The names of both tables, in their orders: the state tokens, then the
 // numbered variables.
@@ -279,8 +279,6 @@ class Expansion {
   // Only the first occurrence of each function is evaluated; its token is then
   // replaced wherever it occurs with the same argument.
   void ExpandFunctions() {
-    static constexpr std::wstring_view kFunctions[] = {L"GETDIRX[",    L"GETNAMEX[", L"GETVERX[",    L"GETVERMAJX[",
-                                                       L"GETVERMINX[", L"POSX[",     L"UPPERCASEX["};
     for (size_t f = 0; f < std::size(kFunctions); ++f) {
       const std::wstring_view name = kFunctions[f];
       if (!Spend(t_.size())) return;
@@ -341,6 +339,8 @@ class Expansion {
 }  // namespace
 
 std::span<const BuiltInVariable> BuiltInVariables() { return kVariables; }
+std::span<const StateTokenName> StateTokenNames() { return kStateTokens; }
+std::span<const std::wstring_view> TextFunctionNames() { return kFunctions; }
 
 std::wstring ExpandWith(std::wstring_view text, VariableSource& source) {
   if (text.empty()) return std::wstring();

@@ -42,6 +42,15 @@ struct BuiltInVariable {
 // The numbered built-in variables in substitution order.
 [[nodiscard]] std::span<const BuiltInVariable> BuiltInVariables();
 
+struct StateTokenName {
+  const wchar_t* name;
+  StateToken token;
+};
+// The state tokens in substitution order (before the user variables).
+[[nodiscard]] std::span<const StateTokenName> StateTokenNames();
+// The text functions with their "[", in evaluation order ("GETDIRX[", ...).
+[[nodiscard]] std::span<const std::wstring_view> TextFunctionNames();
+
 // However its values nest, an expanded text grows by at most
 // kExpansionAllowance characters, or four times its own length when that is
 // more; a replacement that would pass the bound is not made, and its token

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 
+#include "base/config_schema.h"
 #include "core/command_line.h"
 #include "core/setup_state.h"
 #include "base/text.h"
@@ -16,63 +17,9 @@ std::wstring LangText(std::wstring_view section, int index, std::wstring_view fa
   return v ? *v : std::wstring(fallback);
 }
 
-namespace {
-
-struct BuiltIn {
-  std::wstring_view section;
-  int index;
-  std::wstring_view text;
-};
-
-// Every entry whose readers all pass the same default.
-constexpr BuiltIn kBuiltInTexts[] = {
-    {L"Buttons", 3, L"Install"},
-    {L"Buttons", 8, L"Finish"},
-    {L"Buttons", 12, L"Print"},
-    {L"Title", 0, L"Setup"},
-    {L"Welcome", 0, L"Welcome to <AppName> Setup"},
-    {L"Welcome", 1, L"This will install <AppNameVersion> on your computer."},
-    {L"Welcome", 3, L"Options"},
-    {L"LicenseAgreement", 0, L"License Agreement"},
-    {L"LicenseAgreement", 5, L"By installing this product, you agree to our"},
-    {L"LicenseAgreement", 6, L"License Agreement"},
-    {L"UserInformation", 7, L"Please fill in all the required fields."},
-    {L"UserInformation", 8, L"Only numbers are allowed in this field."},
-    {L"UserInformation", 9, L"File does not exist."},
-    {L"UserInformation", 10, L"Folder does not exist."},
-    {L"AdditionalTasks", 9, L"Launch on Windows startup"},
-    {L"Install", 1, L"Please wait..."},
-    {L"Install", 2, L"Copying files..."},
-    {L"Install", 4, L"Creating registry entries..."},
-    {L"Install", 6, L"Creating associations..."},
-    {L"Install", 10, L"Finishing setup..."},
-    {L"Install", 12, L"Preparing..."},
-    {L"Install", 13, L"Extracting files..."},
-    {L"SetupComplete", 4, L"Launch App"},
-    {L"SetupComplete", 10, L"WARNING! Your computer will restart now.<#><#>Save your work and click OK."},
-    {L"Messages", 0, L"Exit Setup"},
-    {L"Messages", 1, L"Cancel the installation?"},
-    {L"Messages", 14, L"Error creating file:"},
-    {L"Messages", 32, L"Unable to set Environment Variable:"},
-    {L"Messages", 34, L"Please select at least one component."},
-    {L"Messages", 35,
-     L"Currently, you have \"<AppName> v%s\" installed on your computer.<#><#>Click \"YES\" to uninstall this "
-     L"version before installing v<AppVersion>.<#><#>Click \"NO\" to overwrite v%s with v<AppVersion>.<#><#>Click "
-     L"\"CANCEL\" to keep v%s and install v<AppVersion> in other location."},
-    {L"Messages", 36, L"Continue anyway?"},
-    {L"Messages", 37, L"Click Retry to continue, or Cancel to exit."},
-    {L"Messages", 38, L"Please wait"},
-    {L"Messages", 39, L"The file may be open in another program. Close it and try again."},
-    {L"Messages", 40, L"Downloading data"},
-    {L"Messages", 41, L"<AppName> cannot run on %s.<#><#>Installation cannot continue."},
-};
-
-}  // namespace
-
 std::wstring_view BuiltInText(std::wstring_view section, int index) {
-  for (const auto& b : kBuiltInTexts)
-    if (b.index == index && EqualsNoCase(b.section, section)) return b.text;
-  return {};
+  const schema::LanguageText* t = schema::FindLanguageText(section, index);
+  return t ? t->builtIn : std::wstring_view();
 }
 
 std::wstring PickLanguageText(std::wstring_view value) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/config_schema.h"    // the built-in texts
 #include "base/language_value.h"  // PickLanguageTextFor, the rule without the state
 
 namespace ek {
@@ -20,13 +21,10 @@ std::wstring LangText(std::wstring_view section, int index, std::wstring_view fa
 // The built-in English default of an entry, the one every reader of that entry
 // passes to LangText; empty for entries that are read without a default.
 std::wstring_view BuiltInText(std::wstring_view section, int index);
-// Defaults that only one reader of the entry passes, so BuiltInText leaves them out.
-// [Messages] 27 as the Install button reads it when the elevated hand-off fails.
-inline constexpr std::wstring_view kAdminRequiredShortText = L"Log in as administrator.";
-// [Messages] 33 as the first reader of the system checks reads it.
-inline constexpr std::wstring_view kPrerequisiteNotInstalledText =
-    L"\"%s\" was not installed on your computer.<#>You can continue with this installation, but please note: the "
-    L"application may not function properly.";
+// Defaults that only one reader of the entry passes, so BuiltInText leaves
+// them out: [Messages] 27 and 33 (the configuration table holds them).
+using schema::kAdminRequiredShortText;
+using schema::kPrerequisiteNotInstalledText;
 
 // The part of a per-language configuration value for LanguageName.
 std::wstring PickLanguageText(std::wstring_view value);
