@@ -342,12 +342,12 @@ void FormCreate() {
   s.UninstallFile = SetupString(L"UninstallFile", L"Uninstall.exe");
   // Kept whole, never cut to 32 bits: a size that no setup file can have
   // is told as a damaged package when the data archive is copied.
-  const auto size = [](const wchar_t* key) {
-    const int64_t n = ParseInt64(SetupString(key, L"0")).value_or(0);
+  const auto size = [](const std::wstring& text) {
+    const int64_t n = ParseInt64(text).value_or(0);
     return n < 0 ? kImpossibleSize : static_cast<uint64_t>(n);
   };
-  s.EngineSize = size(L"EngineSize");
-  s.DataArchiveSize = size(L"EKDataFileSize");
+  s.EngineSize = size(SetupString(L"EngineSize", L"0"));
+  s.DataArchiveSize = size(SetupString(L"EKDataFileSize", L"0"));
   s.TotalSize = ParseInt64(SetupString(L"TotalSize", L"0")).value_or(0);
   s.SourceSize = ParseInt64(SetupString(L"SourceSize", L"0")).value_or(0);
   s.AddonSize = ParseInt64(SetupString(L"AddonSize", L"0")).value_or(0);
