@@ -125,6 +125,12 @@ std::vector<Planted> PlantedMistakes() {
       {"GUID one group short",
        [](Product& p) { p.Replace(kIni, "{5C1D1E2A-0B7D-4C55-9A61-3E4F0D2B7A10}", "{5C1D1E2A-0B7D-4C55-3E4F0D2B7A10}"); },
        kIni, "GUID=", false, {"{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"}},
+      {"one language's part of a typed value",
+       [](Product& p) {
+         p.Replace(kIni, "3E4F0D2B7A10}", "3E4F0D2B7A10}#German[{5C1D1E2A-0B7D-4C55-9A61}]");
+         p.Put(kGerman, Read(fs::path(p.dir()) / kEnglish));
+       },
+       kIni, "GUID=", false, {"GUID \"{5C1D1E2A-0B7D-4C55-9A61}\" is not of the form"}},
       {"colour that is a word",
        [](Product& p) {
          p.Replace(kIni, "Uninstall=1\n", "Uninstall=1\nCustomTemplate=1\n");

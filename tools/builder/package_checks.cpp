@@ -90,9 +90,15 @@ struct IniSection {
   std::wstring name;
   int line = 0;
   std::vector<IniLine> lines;  // in file order, repeated keys included
+  std::map<std::wstring, const IniLine*> first;  // by folded key: the line the engine reads
 };
 
 struct IniText {
+  IniText() = default;
+  IniText(IniText&&) = default;
+  IniText& operator=(IniText&&) = default;
+  IniText(const IniText&) = delete;  // the sections' `first` point into their own lines
+
   std::string path;
   std::vector<IniSection> sections;  // first occurrences only: the engine ignores a repeated one
 
@@ -104,8 +110,7 @@ struct IniText {
   // The first occurrence of the key: the one the engine reads.
   const IniLine* Find(std::wstring_view section, std::wstring_view key) const {
     if (const IniSection* s = Find(section))
-      for (const auto& l : s->lines)
-        if (EqualsNoCase(l.key, key)) return &l;
+      if (const auto it = s->first.find(FoldCase(key)); it != s->first.end()) return it->second;
     return nullptr;
   }
   std::wstring Value(std::wstring_view section, std::wstring_view key) const {
@@ -183,6 +188,8 @@ IniText ReadIni(std::wstring_view text, const std::string& path, Findings& out) 
     }
     current->lines.push_back(std::move(l));
   }
+  for (auto& s : ini.sections)
+    for (const auto& l : s.lines) s.first.emplace(FoldCase(l.key), &l);
   return ini;
 }
 
@@ -550,11 +557,8 @@ class ConfigurationCheck {
 
   // The key of an earlier line of the section with the same name, if any.
   static const IniLine* EarlierKey(const IniSection& s, const IniLine& l) {
-    for (const auto& e : s.lines) {
-      if (&e == &l) return nullptr;
-      if (EqualsNoCase(e.key, l.key)) return &e;
-    }
-    return nullptr;
+    const IniLine* first = s.first.at(FoldCase(l.key));
+    return first == &l ? nullptr : first;
   }
 
   void TellUnknownKey(const IniSection& s, const IniLine& l) {
