@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "package_checks.h"
 
 namespace ekbuild {
@@ -280,6 +281,14 @@ TEST(PackageChecks, WhatTheEngineTakesAsMeantGivesNoFinding) {
          p.Replace(kIni, "Uninstall=1\n", "Uninstall=1\n" + kLicense);
          p.Append(kIni, "\n[License]\n(Default)=https://example.com/license\nEnglish=License.RTF\n");
          p.Put("config/license.rtf", "{\\rtf1 License}");
+       }},
+      {"eksetup.ini with a byte-order mark", [](Product& p) { p.Put(kIni, "\xEF\xBB\xBF" + Read(fs::path(p.dir()) / kIni)); }},
+      {"a language file in UTF-16 with its byte-order mark",
+       [](Product& p) {
+         const std::wstring text = ek::Utf8ToWide(Read(fs::path(p.dir()) / kEnglish).substr(3));
+         std::string bytes = "\xFF\xFE";
+         for (wchar_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF)};
+         p.Put(kEnglish, bytes);
        }},
       {"an empty value, which takes the default", [](Product& p) { p.Replace(kIni, "InstallLevel=1", "InstallLevel="); }},
   };
