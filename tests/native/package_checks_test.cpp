@@ -290,6 +290,8 @@ TEST(PackageChecks, WhatTheEngineTakesAsMeantGivesNoFinding) {
          for (wchar_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF)};
          p.Put(kEnglish, bytes);
        }},
+      {"a size the builder fills in only when it is missing",
+       [](Product& p) { p.Replace(kIni, "Uninstall=1\n", "Uninstall=1\nTotalSize=1048576\n"); }},
       {"an empty value, which takes the default", [](Product& p) { p.Replace(kIni, "InstallLevel=1", "InstallLevel="); }},
   };
   for (const auto& [name, plant] : accepted) {

@@ -602,21 +602,13 @@ class ConfigurationCheck {
         Add(l, false, L"no \"=\" on this line: the engine reads " + l.key + L" as empty");
         continue;
       }
-      if (k->origin == schema::Origin::Builder && BuilderWrites(k->name)) {
+      if (k->origin == schema::Origin::Builder) {
         Add(l, false, std::wstring(k->name) + L" is written by the builder: this value is replaced");
         continue;
       }
       if (l.value.empty()) continue;  // the engine's default
       CheckKeyValue(known, *k, l);
     }
-  }
-
-  // Keys the builder always writes; the other keys it fills in keep an
-  // author's value.
-  static bool BuilderWrites(std::wstring_view key) {
-    for (auto k : {L"EngineSize", L"EKDataFileSize", L"TotalFiles", L"SourceFiles", L"UninstallIndex"})
-      if (EqualsNoCase(key, k)) return true;
-    return false;
   }
 
   // The texts the engine takes of a per-language value: for each language of
