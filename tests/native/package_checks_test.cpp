@@ -292,6 +292,11 @@ TEST(PackageChecks, WhatTheEngineTakesAsMeantGivesNoFinding) {
        }},
       {"a size the builder fills in only when it is missing",
        [](Product& p) { p.Replace(kIni, "Uninstall=1\n", "Uninstall=1\nTotalSize=1048576\n"); }},
+      {"a setup that always runs silently, without the texts of its windows",
+       [](Product& p) {
+         p.Replace(kIni, "Uninstall=1\n", "Uninstall=1\nSilentInstall=1\n");
+         p.Replace(kEnglish, "0=Installation Completed\r\n", "");
+       }},
       {"an empty value, which takes the default", [](Product& p) { p.Replace(kIni, "InstallLevel=1", "InstallLevel="); }},
   };
   for (const auto& [name, plant] : accepted) {

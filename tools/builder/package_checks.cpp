@@ -1052,6 +1052,11 @@ class ConfigurationCheck {
   // of the features it turns on. A text only a failure shows counts with its
   // feature.
   std::vector<TextUse> UsedTexts(const IniText& lng) const {
+    const std::initializer_list<TextUse> uninstaller = {
+        {L"Uninstall", 0}, {L"Uninstall", 1}, {L"Uninstall", 2}, {L"Uninstall", 3}, {L"Uninstall", 4}};
+    // A setup that always runs silently shows no window and no message;
+    // only the uninstaller's texts go on.
+    if (Feature(L"SilentInstall")) return Feature(L"Uninstall") ? std::vector<TextUse>(uninstaller) : std::vector<TextUse>();
     std::vector<TextUse> u = {{L"Title", 0},   {L"Welcome", 3},       {L"Buttons", 3},          {L"Messages", 0},
                               {L"Messages", 1}, {L"Messages", 38},    {L"Messages", 41},        {L"Install", 1},
                               {L"Install", 2},  {L"Install", 10},     {L"Install", 12},         {L"Install", 13},
@@ -1115,8 +1120,7 @@ class ConfigurationCheck {
     use(Feature(L"ShowAddRemove"), {{L"Messages", 15}});
     use(Feature(L"RestartComputer"), {{L"SetupComplete", 6}, {L"SetupComplete", 7}});
     use(Feature(L"RestartComputer") && Switch(L"-forcerestart"), {{L"SetupComplete", 10}});
-    use(Feature(L"Uninstall"),
-        {{L"Uninstall", 0}, {L"Uninstall", 1}, {L"Uninstall", 2}, {L"Uninstall", 3}, {L"Uninstall", 4}});
+    use(Feature(L"Uninstall"), uninstaller);
     use(Feature(L"Uninstall") && Feature(L"UninstallSettings"), {{L"Uninstall", 9}});
     use(Feature(L"Uninstall") && (Feature(L"CloseMainExe") || Feature(L"UninstallCloseApp")), {{L"Uninstall", 10}});
     return u;
