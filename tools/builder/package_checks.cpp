@@ -89,7 +89,7 @@ struct IniLine {
 struct IniSection {
   std::wstring name;
   int line = 0;
-  std::vector<IniLine> lines;  // in file order, repeated keys included
+  std::vector<IniLine> lines;                    // in file order, repeated keys included
   std::map<std::wstring, const IniLine*> first;  // by folded key: the line the engine reads
 };
 
@@ -199,11 +199,11 @@ IniText ReadIni(std::wstring_view text, const std::string& path, Findings& out) 
 // them as written, as it does any name it does not know.
 bool IsMarkupTag(std::wstring_view name) {
   static constexpr std::wstring_view kTags[] = {
-      L"a",     L"b",    L"i",    L"u",    L"s",    L"p",     L"br",   L"hr",   L"em",     L"strong",
-      L"li",    L"ul",   L"ol",   L"div",  L"span", L"font",  L"small", L"big", L"sub",    L"sup",
-      L"code",  L"pre",  L"tt",   L"h1",   L"h2",   L"h3",    L"h4",   L"h5",   L"h6",     L"html",
-      L"body",  L"head", L"title", L"center", L"img", L"table", L"tr",  L"td",   L"th",     L"tbody",
-      L"blockquote", L"q", L"kbd", L"var", L"mark", L"del", L"ins", L"nobr", L"wbr", L"dl", L"dt", L"dd"};
+      L"a",      L"b",   L"i",     L"u",    L"s",    L"p",     L"br",    L"hr",         L"em",   L"strong", L"li",
+      L"ul",     L"ol",  L"div",   L"span", L"font", L"small", L"big",   L"sub",        L"sup",  L"code",   L"pre",
+      L"tt",     L"h1",  L"h2",    L"h3",   L"h4",   L"h5",    L"h6",    L"html",       L"body", L"head",   L"title",
+      L"center", L"img", L"table", L"tr",   L"td",   L"th",    L"tbody", L"blockquote", L"q",    L"kbd",    L"var",
+      L"mark",   L"del", L"ins",   L"nobr", L"wbr",  L"dl",    L"dt",    L"dd"};
   for (auto t : kTags)
     if (EqualsNoCase(t, name)) return true;
   return false;
@@ -287,13 +287,15 @@ std::vector<std::wstring> VariableProblems(std::wstring_view text, VariableScope
     if (inner == L"#") continue;
     if (inner.size() > 9 && ek::StartsWithNoCase(inner, L"COMPONENT") &&
         inner.substr(9).find_first_not_of(L"0123456789") == npos) {
-      if (component.empty()) component = FoldCase(token);
+      if (component.empty())
+        component = FoldCase(token);
       else if (component != FoldCase(token) && told.insert(FoldCase(token)).second)
         problems.push_back(L"only the first <COMPONENTn> of a text is replaced: " + token + L" stays as written");
       continue;
     }
     if (inner.size() >= 2 && inner.front() == L'%' && inner.back() == L'%') {
-      if (environment.empty()) environment = FoldCase(token);
+      if (environment.empty())
+        environment = FoldCase(token);
       else if (environment != FoldCase(token) && told.insert(FoldCase(token)).second)
         problems.push_back(L"only the first <%NAME%> of a text is replaced: " + token + L" stays as written");
       continue;
@@ -325,14 +327,18 @@ std::wstring ChoiceList(std::span<const Choice> choices) {
 
 bool ChoiceMatches(const Choice& c, Match match, std::wstring_view value) {
   switch (match) {
-    case Match::IgnoreCase: return EqualsNoCase(c.value, value);
-    case Match::ExactCase: return c.value == value;
+    case Match::IgnoreCase:
+      return EqualsNoCase(c.value, value);
+    case Match::ExactCase:
+      return c.value == value;
     case Match::Number: {
       const auto a = ek::ParseInt32(value), b = ek::ParseInt32(c.value);
       return a && b && *a == *b;
     }
-    case Match::RootOfPath: return EqualsNoCase(c.value, value.substr(0, value.find(L'\\')));
-    case Match::Contains: return ek::ContainsNoCase(value, c.value);
+    case Match::RootOfPath:
+      return EqualsNoCase(c.value, value.substr(0, value.find(L'\\')));
+    case Match::Contains:
+      return ek::ContainsNoCase(value, c.value);
   }
   return false;
 }
@@ -363,13 +369,14 @@ std::wstring DefaultNote(std::wstring_view defaultValue) {
 
 // A value of one of the table's types, as written (not empty). `what` names
 // it in the text ("Uninstall=maybe", "[Registry] 0 Type \"REG_ZS\"").
-std::optional<Problem> CheckTyped(ValueType type, std::span<const Choice> choices, Match match,
-                                  std::wstring_view value, std::wstring_view defaultValue, std::wstring_view otherwise,
+std::optional<Problem> CheckTyped(ValueType type, std::span<const Choice> choices, Match match, std::wstring_view value,
+                                  std::wstring_view defaultValue, std::wstring_view otherwise,
                                   const std::wstring& what) {
   switch (type) {
     case ValueType::Boolean:
       if (!ek::ParseInt32(value))
-        return Problem{true, what + L" is not 0 or 1: the engine cannot read it and takes " + DefaultNote(defaultValue)};
+        return Problem{true,
+                       what + L" is not 0 or 1: the engine cannot read it and takes " + DefaultNote(defaultValue)};
       break;
     case ValueType::Integer:
       if (!ek::ParseInt32(value))
@@ -382,12 +389,10 @@ std::optional<Problem> CheckTyped(ValueType type, std::span<const Choice> choice
       break;
     }
     case ValueType::Version:
-      if (value.find_first_of(L"0123456789") == npos)
-        return Problem{false, what + L" holds no version number"};
+      if (value.find_first_of(L"0123456789") == npos) return Problem{false, what + L" holds no version number"};
       break;
     case ValueType::Guid:
-      if (!IsGuid(value))
-        return Problem{false, what + L" is not of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"};
+      if (!IsGuid(value)) return Problem{false, what + L" is not of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"};
       break;
     case ValueType::Colour: {
       const auto n = ek::ParseInt64(value);
@@ -403,8 +408,10 @@ std::optional<Problem> CheckTyped(ValueType type, std::span<const Choice> choice
       for (const auto& c : choices)
         if (ChoiceMatches(c, match, value)) return std::nullopt;
       std::wstring text = what + L" is not one of " + ChoiceList(choices);
-      if (match == Match::Number && !ek::ParseInt32(value)) text += L": the engine takes " + DefaultNote(defaultValue);
-      else if (!otherwise.empty()) text += L": " + std::wstring(otherwise);
+      if (match == Match::Number && !ek::ParseInt32(value))
+        text += L": the engine takes " + DefaultNote(defaultValue);
+      else if (!otherwise.empty())
+        text += L": " + std::wstring(otherwise);
       std::vector<std::wstring_view> names;
       for (const auto& c : choices) names.push_back(c.value);
       std::optional<std::wstring_view> near;
@@ -422,7 +429,8 @@ std::optional<Problem> CheckTyped(ValueType type, std::span<const Choice> choice
       if (near) text += L"; did you mean " + std::wstring(*near) + L"?";
       return Problem{true, text};
     }
-    default: break;
+    default:
+      break;
   }
   return std::nullopt;
 }
@@ -431,9 +439,7 @@ bool IsExpanded(Handling h) { return h == Handling::Expanded || h == Handling::P
 bool IsPicked(Handling h) { return h == Handling::Picked || h == Handling::PickedExpanded; }
 // Types whose values are shown to the user as text, and may hold literal
 // angle brackets of their own.
-bool IsShownText(ValueType t) {
-  return t == ValueType::Text || t == ValueType::LanguageText || t == ValueType::List;
-}
+bool IsShownText(ValueType t) { return t == ValueType::Text || t == ValueType::LanguageText || t == ValueType::List; }
 
 // ---- the product's configuration --------------------------------------------------------
 
@@ -528,9 +534,10 @@ class ConfigurationCheck {
     if (!known) {
       const auto names = schema::SectionNames();
       const auto near = schema::NearestName(s.name, names);
-      out_.Add(kSetupPath, s.line, false,
-               L"unknown section [" + s.name + L"]" +
-                   (near ? L"; did you mean [" + std::wstring(*near) + L"]?" : std::wstring(L": the engine ignores it")));
+      out_.Add(
+          kSetupPath, s.line, false,
+          L"unknown section [" + s.name + L"]" +
+              (near ? L"; did you mean [" + std::wstring(*near) + L"]?" : std::wstring(L": the engine ignores it")));
       return;
     }
     if (known->origin == schema::Origin::Engine) {
@@ -541,17 +548,23 @@ class ConfigurationCheck {
       return;
     }
     if (known->origin == schema::Origin::Builder) {
-      out_.Add(kSetupPath, s.line, false,
-               L"[" + std::wstring(known->name) + L"] is written by the builder from files.lst: these lines are dropped");
+      out_.Add(
+          kSetupPath, s.line, false,
+          L"[" + std::wstring(known->name) + L"] is written by the builder from files.lst: these lines are dropped");
       return;
     }
     switch (known->form) {
-      case schema::SectionForm::Keys: CheckKeys(s, *known); break;
-      case schema::SectionForm::Records: CheckRecords(s, *known); break;
+      case schema::SectionForm::Keys:
+        CheckKeys(s, *known);
+        break;
+      case schema::SectionForm::Records:
+        CheckRecords(s, *known);
+        break;
       case schema::SectionForm::KeyedRecords:
         for (const auto& l : s.lines) CheckRecord(*known, l, L"[" + std::wstring(known->name) + L"] " + l.key);
         break;
-      case schema::SectionForm::FreeKeys: break;  // [License]: CheckLicense
+      case schema::SectionForm::FreeKeys:
+        break;  // [License]: CheckLicense
     }
   }
 
@@ -689,12 +702,14 @@ class ConfigurationCheck {
     for (const auto& l : s.lines) {
       const auto n = RecordNumber(l.key);
       if (!n) {
-        Add(l, true, name + L" key " + Quoted(l.key) + L" is not a record number: the engine reads only the keys 0, 1, 2 ...");
+        Add(l, true,
+            name + L" key " + Quoted(l.key) + L" is not a record number: the engine reads only the keys 0, 1, 2 ...");
         continue;
       }
       if (!seen.insert(*n).second) {
-        Add(l, false, name + L" record " + l.key + L" again (first at line " + ek::ToText(FirstLine(s, l.key)) +
-                          L"): the engine reads only the first");
+        Add(l, false,
+            name + L" record " + l.key + L" again (first at line " + ek::ToText(FirstLine(s, l.key)) +
+                L"): the engine reads only the first");
         continue;
       }
       if (*n >= count) {
@@ -733,13 +748,14 @@ class ConfigurationCheck {
       return;
     }
     // Scrambled fields cannot be read here.
-    const bool scrambled = dataSens_ && (EqualsNoCase(section.name, L"Commands") ||
-                                         EqualsNoCase(section.name, L"Variables") ||
-                                         EqualsNoCase(section.name, L"Prerequisites"));
+    const bool scrambled =
+        dataSens_ && (EqualsNoCase(section.name, L"Commands") || EqualsNoCase(section.name, L"Variables") ||
+                      EqualsNoCase(section.name, L"Prerequisites"));
     if (scrambled) return;
     // A record with more fields than its layout: the last field takes the rest.
     if (layout.maxFields == 0 && n > layout.fields.size() && EqualsNoCase(section.name, L"Components")) {
-      for (size_t i = layout.fields.size(); i < n; ++i) fields[layout.fields.size() - 1] += std::wstring(layout.separator) + fields[i];
+      for (size_t i = layout.fields.size(); i < n; ++i)
+        fields[layout.fields.size() - 1] += std::wstring(layout.separator) + fields[i];
     }
     for (size_t i = 0; i < layout.fields.size() && i < fields.size(); ++i)
       CheckField(section, layout.fields[i], i, fields[i], l, label);
@@ -766,16 +782,17 @@ class ConfigurationCheck {
         break;
       case ValueType::Size:
         if (!hasToken && !EqualsNoCase(value, L"$SIZE"))
-          if (const auto p = CheckTyped(f.type, {}, f.match, value, f.defaultValue, {}, what)) Add(l, p->error, p->text);
+          if (const auto p = CheckTyped(f.type, {}, f.match, value, f.defaultValue, {}, what))
+            Add(l, p->error, p->text);
         break;
       default:
         if (f.match == Match::RootOfPath && !f.choices.empty() && !hasToken) {
           const std::wstring path = ek::StripTrailingBackslash(value);
           if (path.find(L'\\') == npos) {
             Add(l, true, what + L" has no \"\\\" after its root: " + std::wstring(f.otherwise));
-          } else if (const auto p = CheckTyped(ValueType::Choice, f.choices, Match::RootOfPath, path, {}, f.otherwise,
-                                               label + L" " + std::wstring(f.name) + L" root " +
-                                                   Quoted(path.substr(0, path.find(L'\\'))))) {
+          } else if (const auto p = CheckTyped(
+                         ValueType::Choice, f.choices, Match::RootOfPath, path, {}, f.otherwise,
+                         label + L" " + std::wstring(f.name) + L" root " + Quoted(path.substr(0, path.find(L'\\'))))) {
             // The root alone is compared: suggest among the roots.
             std::wstring text = p->text;
             Add(l, true, text);
@@ -833,8 +850,9 @@ class ConfigurationCheck {
       if (EqualsNoCase(v, head)) return;
     if (const auto near = schema::NearestName(head, names))
       Add(l, false,
-          label + L" Command " + Quoted(command) + L" starts with no command verb: the engine runs it as a program; "
-                                                    L"did you mean " +
+          label + L" Command " + Quoted(command) +
+              L" starts with no command verb: the engine runs it as a program; "
+              L"did you mean " +
               std::wstring(*near) + L"?");
   }
 
@@ -886,16 +904,19 @@ class ConfigurationCheck {
       for (auto n : inside) alsoOn += (alsoOn.empty() ? L"" : L", ") + std::wstring(n);
       if (schema::FindSwitch(token)) {
         if (!inside.empty())
-          Add(*l, false, L"engine switch " + std::wstring(token) + L" also turns on " + alsoOn +
-                             L": the engine finds a switch anywhere in SetupParameters");
+          Add(*l, false,
+              L"engine switch " + std::wstring(token) + L" also turns on " + alsoOn +
+                  L": the engine finds a switch anywhere in SetupParameters");
         continue;
       }
       std::wstring text = token.front() == L'-' ? L"unknown engine switch " + std::wstring(token)
                                                 : Quoted(token) + L" is not an engine switch (they start with \"-\")";
       if (!inside.empty()) text += L" (the engine still finds " + alsoOn + L" in it)";
       const auto near = schema::NearestName(token, names);
-      if (near) text += L"; did you mean " + std::wstring(*near) + L"?";
-      else if (inside.empty()) text += L": the engine ignores it";
+      if (near)
+        text += L"; did you mean " + std::wstring(*near) + L"?";
+      else if (inside.empty())
+        text += L": the engine ignores it";
       Add(*l, false, text);
     }
   }
@@ -949,10 +970,12 @@ class ConfigurationCheck {
     const int packageType = ini_.Int(L"Setup", L"PackageType", 0);
     const IniLine* typeLine = ini_.Find(L"Setup", L"PackageType");
     if (packageType >= 1 && !HasConfigFile(L"7za.exe"))
-      AddAt(typeLine, L"Setup", true, L"PackageType " + ek::ToText(packageType) + L" needs 7za.exe in config/ to unpack the data archive");
+      AddAt(typeLine, L"Setup", true,
+            L"PackageType " + ek::ToText(packageType) + L" needs 7za.exe in config/ to unpack the data archive");
     if (packageType == 2 && !HasConfigFile(L"Downloader.exe"))
       AddAt(typeLine, L"Setup", true, L"PackageType 2 needs Downloader.exe in config/ to fetch the data archive");
-    if (ek::ContainsNoCase(ini_.Value(L"Setup", L"SetupParameters"), L"-runvialauncher") && !HasConfigFile(L"Launcher.exe"))
+    if (ek::ContainsNoCase(ini_.Value(L"Setup", L"SetupParameters"), L"-runvialauncher") &&
+        !HasConfigFile(L"Launcher.exe"))
       AddAt(ini_.Find(L"Setup", L"SetupParameters"), L"Setup", false,
             L"-runvialauncher without Launcher.exe in config/: the engine starts its elevated copy itself");
     if (ini_.Bool(L"Setup", L"Updater") && ini_.Bool(L"Setup", L"CheckUpdateBefore") &&
@@ -1002,8 +1025,9 @@ class ConfigurationCheck {
         out_.Add(kSetupPath, s->line, false, L"[License] is shown only with [Setup] DialogLicense=1");
       for (const auto& l : s->lines) {
         if (const IniLine* first = EarlierKey(*s, l)) {
-          Add(l, false, L"key " + l.key + L" again (first at line " + ek::ToText(first->number) +
-                            L"): the engine takes the first value");
+          Add(l, false,
+              L"key " + l.key + L" again (first at line " + ek::ToText(first->number) +
+                  L"): the engine takes the first value");
           continue;
         }
         if (!EqualsNoCase(l.key, L"(Default)") && !Language(l.key)) {
@@ -1034,7 +1058,9 @@ class ConfigurationCheck {
   // ---- language files ----
 
   bool Feature(std::wstring_view key) const { return ini_.Bool(L"Setup", key); }
-  bool Switch(std::wstring_view name) const { return ek::ContainsNoCase(ini_.Value(L"Setup", L"SetupParameters"), name); }
+  bool Switch(std::wstring_view name) const {
+    return ek::ContainsNoCase(ini_.Value(L"Setup", L"SetupParameters"), name);
+  }
   bool HasRecords(std::wstring_view section) const {
     const IniSection* s = ini_.Find(section);
     return s && !s->lines.empty();
@@ -1056,13 +1082,30 @@ class ConfigurationCheck {
         {L"Uninstall", 0}, {L"Uninstall", 1}, {L"Uninstall", 2}, {L"Uninstall", 3}, {L"Uninstall", 4}};
     // A setup that always runs silently shows no window and no message;
     // only the uninstaller's texts go on.
-    if (Feature(L"SilentInstall")) return Feature(L"Uninstall") ? std::vector<TextUse>(uninstaller) : std::vector<TextUse>();
-    std::vector<TextUse> u = {{L"Title", 0},   {L"Welcome", 3},       {L"Buttons", 3},          {L"Messages", 0},
-                              {L"Messages", 1}, {L"Messages", 38},    {L"Messages", 41},        {L"Install", 1},
-                              {L"Install", 2},  {L"Install", 10},     {L"Install", 12},         {L"Install", 13},
-                              {L"SetupComplete", 0}, {L"SetupComplete", 1}, {L"SetupComplete", 2},
-                              {L"DestinationFolder", 1}, {L"DestinationFolder", 4}, {L"DestinationFolder", 5},
-                              {L"DestinationFolder", 6}, {L"Messages", 13}, {L"Messages", 14}, {L"Messages", 36},
+    if (Feature(L"SilentInstall"))
+      return Feature(L"Uninstall") ? std::vector<TextUse>(uninstaller) : std::vector<TextUse>();
+    std::vector<TextUse> u = {{L"Title", 0},
+                              {L"Welcome", 3},
+                              {L"Buttons", 3},
+                              {L"Messages", 0},
+                              {L"Messages", 1},
+                              {L"Messages", 38},
+                              {L"Messages", 41},
+                              {L"Install", 1},
+                              {L"Install", 2},
+                              {L"Install", 10},
+                              {L"Install", 12},
+                              {L"Install", 13},
+                              {L"SetupComplete", 0},
+                              {L"SetupComplete", 1},
+                              {L"SetupComplete", 2},
+                              {L"DestinationFolder", 1},
+                              {L"DestinationFolder", 4},
+                              {L"DestinationFolder", 5},
+                              {L"DestinationFolder", 6},
+                              {L"Messages", 13},
+                              {L"Messages", 14},
+                              {L"Messages", 36},
                               {L"Messages", 39}};
     const auto use = [&](bool when, std::initializer_list<TextUse> texts) {
       if (when) u.insert(u.end(), texts);
@@ -1072,8 +1115,8 @@ class ConfigurationCheck {
     use(Feature(L"LaunchFile"), {{L"SetupComplete", 4}});
     use(!Feature(L"LaunchFile"), {{L"Buttons", 8}});
     use(!Switch(L"-nochecksize"), {{L"DestinationFolder", 7}});
-    const bool programs = ShortcutsTo({L"<ProgramGroup>", L"<ProgramsMenu>", L"<StartMenu>", L"<CommonProgramsMenu>",
-                                       L"<CommonStartMenu>"});
+    const bool programs = ShortcutsTo(
+        {L"<ProgramGroup>", L"<ProgramsMenu>", L"<StartMenu>", L"<CommonProgramsMenu>", L"<CommonStartMenu>"});
     const bool desktop = ShortcutsTo({L"<Desktop>", L"<CommonDesktop>"});
     const bool extensions = HasRecords(L"Extensions");
     const int level = ini_.Int(L"Setup", L"InstallLevel", 1);
@@ -1135,7 +1178,8 @@ class ConfigurationCheck {
     }
     const ek::DecodedText t = ek::DecodeText(bytes, ek::TextEncoding::Ansi);
     if (t.encoding == ek::TextEncoding::Ansi) {
-      const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      const auto high =
+          std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
       if (high != bytes.end())
         out_.Add(lf.path, LineOf(t.text, static_cast<size_t>(high - bytes.begin())), false,
                  L"no byte-order mark: the engine reads this file in the ANSI code page of the user's Windows, so its "
@@ -1156,14 +1200,16 @@ class ConfigurationCheck {
         const auto near = schema::NearestName(s.name, sectionNames);
         add(s.line, false,
             L"unknown section [" + s.name + L"]" +
-                (near ? L"; did you mean [" + std::wstring(*near) + L"]?" : std::wstring(L": the engine reads no text of it")));
+                (near ? L"; did you mean [" + std::wstring(*near) + L"]?"
+                      : std::wstring(L": the engine reads no text of it")));
         continue;
       }
       const bool info = EqualsNoCase(s.name, L"Info");
       for (const auto& l : s.lines) {
         if (const IniLine* first = EarlierKey(s, l)) {
           add(l.number, false,
-              L"key " + l.key + L" again (first at line " + ek::ToText(first->number) + L"): the engine takes the first value");
+              L"key " + l.key + L" again (first at line " + ek::ToText(first->number) +
+                  L"): the engine takes the first value");
           continue;
         }
         if (info) {
@@ -1173,7 +1219,8 @@ class ConfigurationCheck {
             const auto near = schema::NearestName(l.key, keys);
             add(l.number, false,
                 L"unknown key " + l.key + L" in [Info]" +
-                    (near ? L"; did you mean " + std::wstring(*near) + L"?" : std::wstring(L": the engine ignores it")));
+                    (near ? L"; did you mean " + std::wstring(*near) + L"?"
+                          : std::wstring(L": the engine ignores it")));
           }
           continue;
         }
@@ -1190,7 +1237,8 @@ class ConfigurationCheck {
     const IniLine* id = lng.Find(L"Info", L"id");
     const bool detect = Feature(L"AutoDetectLanguage") && languages_.size() > 1;
     if (id && !id->value.empty() && !ek::ParseInt32(id->value))
-      add(id->number, true, L"[Info] id=" + id->value + L" is not a number (a Windows language identifier such as 1033)");
+      add(id->number, true,
+          L"[Info] id=" + id->value + L" is not a number (a Windows language identifier such as 1033)");
     if ((!id || id->value.empty()) && (detect || scope_.Used(47)))
       add(id ? id->number : SectionOf(lng, L"Info"), false,
           detect ? L"no [Info] id: AutoDetectLanguage never chooses this language"
@@ -1210,12 +1258,14 @@ class ConfigurationCheck {
       if (!t) continue;
       std::wstring purpose(t->use);
       if (!purpose.empty() && purpose.back() == L'.') purpose.pop_back();
-      const std::wstring name = L"[" + std::wstring(t->section) + L"] " + ek::ToText(use.number) + L" (" + purpose + L")";
+      const std::wstring name =
+          L"[" + std::wstring(t->section) + L"] " + ek::ToText(use.number) + L" (" + purpose + L")";
       const int line = l ? l->number : SectionOf(lng, t->section);
       if (EqualsNoCase(t->section, L"Uninstall")) {
         if (!english) add(line, false, L"no " + name + L": the uninstaller shows its English text");
       } else if (!t->builtIn.empty()) {
-        if (!english) add(line, false, L"no " + name + L": the built-in English text \"" + std::wstring(t->builtIn) + L"\" shows");
+        if (!english)
+          add(line, false, L"no " + name + L": the built-in English text \"" + std::wstring(t->builtIn) + L"\" shows");
       } else {
         add(line, false, L"no " + name + L": the engine shows an empty text");
       }
@@ -1288,7 +1338,8 @@ std::vector<Finding> CheckPayload(const std::vector<PayloadLine>& records, const
       const fs::path source = fs::path(r.source);
       const fs::path path = source.is_absolute() ? source : root / source;
       std::error_code ec;
-      if (!fs::exists(path, ec)) out.Add(list, r.line, true, L"source " + W(r.source) + L" is missing");
+      if (!fs::exists(path, ec))
+        out.Add(list, r.line, true, L"source " + W(r.source) + L" is missing");
       else if (fs::is_directory(path, ec))
         out.Add(list, r.line, true, L"source " + W(r.source) + L" is a folder; a folder record has the source \"-\"");
     }
@@ -1299,16 +1350,19 @@ std::vector<Finding> CheckPayload(const std::vector<PayloadLine>& records, const
     }
     if (r.flags.size() < 2) {
       out.Add(list, r.line, true,
-              L"flags " + Quoted(W(r.flags)) + L" are not two characters (overwrite mode, uninstall flag): the engine "
-                                               L"skips the record");
+              L"flags " + Quoted(W(r.flags)) +
+                  L" are not two characters (overwrite mode, uninstall flag): the engine "
+                  L"skips the record");
     } else {
       if (r.flags[0] < '0' || r.flags[0] > '9')
-        out.Add(list, r.line, false,
-                L"overwrite mode " + Quoted(W(r.flags.substr(0, 1))) + L" is not a digit: the engine replaces the file");
+        out.Add(
+            list, r.line, false,
+            L"overwrite mode " + Quoted(W(r.flags.substr(0, 1))) + L" is not a digit: the engine replaces the file");
       if (r.flags[1] != '0' && r.flags[1] != '1')
         out.Add(list, r.line, false,
-                L"uninstall flag " + Quoted(W(r.flags.substr(1, 1))) + L" is not 0 or 1: the file is not recorded for "
-                                                                    L"the uninstaller");
+                L"uninstall flag " + Quoted(W(r.flags.substr(1, 1))) +
+                    L" is not 0 or 1: the file is not recorded for "
+                    L"the uninstaller");
     }
     // Where the file goes: a folder variable, or a function of one.
     bool variable = d.front() == L'<';
@@ -1317,12 +1371,14 @@ std::vector<Finding> CheckPayload(const std::vector<PayloadLine>& records, const
       const bool absolute = (d.size() >= 3 && d[1] == L':' && d[2] == L'\\') || d.starts_with(L"\\\\");
       if (absolute)
         out.Add(list, r.line, false,
-                L"destination " + d + L" uses no folder variable (such as <InstallDir>): it goes there whatever "
-                                      L"folder the user chooses");
+                L"destination " + d +
+                    L" uses no folder variable (such as <InstallDir>): it goes there whatever "
+                    L"folder the user chooses");
       else
         out.Add(list, r.line, true,
-                L"destination " + d + L" is a relative path: the engine refuses it (it writes only to a drive or a "
-                                      L"share); start it with a folder variable such as <InstallDir>");
+                L"destination " + d +
+                    L" is a relative path: the engine refuses it (it writes only to a drive or a "
+                    L"share); start it with a folder variable such as <InstallDir>");
     }
     for (const auto& p : VariableProblems(d, scope, false)) out.Add(list, r.line, false, p);
 
