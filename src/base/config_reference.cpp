@@ -131,6 +131,7 @@ void KeyTable(Document& d, std::span<const Key> keys) {
     std::wstring meaning = Plain(k.description);
     if (!k.choices.empty()) meaning += Choices(k.choices, k.match);
     if (k.origin == Origin::Builder) meaning += L" *(written by the builder)*";
+    if (k.origin == Origin::BuilderWhenMissing) meaning += L" *(filled in by the builder when missing)*";
     if (k.origin == Origin::Engine) meaning += L" *(written by the engine)*";
     if (k.reader == Reader::BuilderOnly) meaning += L" *(read by the builder only)*";
     if (k.reader == Reader::UninstallerOnly) meaning += L" *(read by the uninstaller or updater only)*";
@@ -333,6 +334,7 @@ std::wstring_view OriginName(Origin origin) {
   switch (origin) {
     case Origin::Author: return L"author";
     case Origin::Builder: return L"builder";
+    case Origin::BuilderWhenMissing: return L"builder, when missing";
     case Origin::Engine: return L"engine";
   }
   return L"";

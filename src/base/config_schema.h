@@ -47,7 +47,8 @@ enum class Handling {
 // Who writes a section or key.
 enum class Origin {
   Author,   // the package author
-  Builder,  // the package builder fills it in (an author's value may stand)
+  Builder,  // the package builder writes it; an author's value is replaced
+  BuilderWhenMissing,  // the package builder fills it in when the author gives none
   Engine,   // the engine writes it while it runs; an author never does
 };
 
