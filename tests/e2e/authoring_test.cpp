@@ -11,6 +11,7 @@
 
 #include "harness.h"
 #include "package_builder.h"
+#include "package_checks.h"
 #include "setup_run_test.h"
 #include "starter_product.h"
 
@@ -37,6 +38,8 @@ TEST_F(Authoring, TheStarterProductInstallsAndUninstallsAsItStands) {
   const std::string installDir = "C:\\Program Files\\" + name;
   cleanup_.push_back(UnixPath(installDir));
   regKeys_.push_back("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + guid);
+
+  for (const auto& f : ekbuild::CheckConfiguration(dir)) ADD_FAILURE() << ekbuild::FormatFinding(f);
 
   ekbuild::BuildOptions o;
   o.engine = EnginePath();
