@@ -235,7 +235,6 @@ struct ZipWriter::Task {
   uint32_t crc = 0;
   size_t outAt = 0;
   size_t outLen = 0;
-  bool stored = false;
 };
 
 struct ZipWriter::Job {
@@ -382,8 +381,7 @@ class ZipWriter::Pool {
     }
     t.crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(len)));
     t.outAt = out.used;
-    t.stored = t.store || (t.whole && len == 0);
-    if (!t.stored) {
+    if (!t.store) {
       if (!w.deflating) {
         if (deflateInit2(&w.zs, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
           error = "zlib cannot start";
@@ -413,12 +411,10 @@ class ZipWriter::Pool {
         if (complete) break;
         room = 64 * 1024;
       }
-      // Data that deflate cannot shrink is stored, where the method is
-      // still open (not for a piece: its header is already written).
-      if (t.whole && made >= len) t.stored = true;
-      else t.outLen = made;
-    }
-    if (t.stored) {
+      // Deflated even where that does not shrink it: the method is the
+      // caller's (the tests alternate both on purpose).
+      t.outLen = made;
+    } else {
       out.Reserve(len);
       if (len) std::memcpy(out.data.get() + out.used, data, len);
       t.outLen = len;
@@ -599,7 +595,7 @@ bool ZipWriter::WriteJob(Job& job) {
     if (t.first) {
       c.offset = out_.Position() - start_;
       if (t.whole) {
-        c.method = t.stored ? 0 : 8;
+        c.method = t.store ? 0 : 8;
         c.crc = t.crc;
         c.compressed = t.outLen;
       }
