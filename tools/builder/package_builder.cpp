@@ -70,9 +70,13 @@ std::string AsIniText(std::string_view s) {
 
 bool CheckSetupSize(uint64_t engineSize, uint64_t dataArchiveSize, uint64_t configArchiveSize, std::string& error) {
   constexpr uint64_t kMaxConfigSize = 999999999;  // the trailer's 9 digits
-  const uint64_t total = engineSize + dataArchiveSize + configArchiveSize + ek::kTrailerSize;
-  if (total < engineSize || total > kMaxSetupFileSize) {
-    error = TooLarge(std::max(total, engineSize));
+  // Each part below 4 GiB first: their sum cannot wrap around then.
+  const uint64_t largest = std::max({engineSize, dataArchiveSize, configArchiveSize});
+  const uint64_t total = largest > kMaxSetupFileSize
+                             ? largest
+                             : engineSize + dataArchiveSize + configArchiveSize + ek::kTrailerSize;
+  if (total > kMaxSetupFileSize) {
+    error = TooLarge(total);
     return false;
   }
   if (configArchiveSize > kMaxConfigSize) {
