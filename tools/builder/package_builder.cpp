@@ -186,10 +186,10 @@ bool PackageWriter::Begin(std::string& error) {
   const size_t n = o.payload.size();
   s.order.reserve(n + 1);
   for (size_t i = 0; i < n; ++i)
-    if (!o.payload[i].addon) s.order.push_back(static_cast<uint32_t>(i));
+    if (!o.payload.IsAddon(i)) s.order.push_back(static_cast<uint32_t>(i));
   s.sourceFiles = s.order.size();
   for (size_t i = 0; i < n; ++i)
-    if (o.payload[i].addon) s.order.push_back(static_cast<uint32_t>(i));
+    if (o.payload.IsAddon(i)) s.order.push_back(static_cast<uint32_t>(i));
   if (!o.uninstaller.empty()) {
     s.uninstallDestination = "<InstallDir>\\" + ek::WideToUtf8(s.ini.ReadString(L"Setup", L"UninstallFile", L"Uninstall.exe"));
     s.uninstallIndex = static_cast<int>(s.order.size());
@@ -206,7 +206,7 @@ bool PackageWriter::Begin(std::string& error) {
   for (size_t i = 0; i < s.order.size(); ++i) {
     const PayloadFile r = s.Record(i);
     if (r.source.empty()) continue;
-    if (!Stat(std::string(r.source), s.facts[i], error)) return false;
+    if (!Stat(r.source, s.facts[i], error)) return false;
     (i < s.sourceFiles ? s.sourceSize : s.addonSize) += s.facts[i].size;
     const bool store = o.store || (o.mixed && i % 2 == 0);
     dataAtLeast += 30 + 46 + 2 * std::to_string(i).size() + (store ? s.facts[i].size : 0);
@@ -231,7 +231,7 @@ bool PackageWriter::WriteDataArchive(std::string& error) {
     const PayloadFile r = s.Record(i);
     if (r.source.empty()) continue;  // folder records have no entry
     const bool store = s.o.store || (s.o.mixed && i % 2 == 0);
-    ok = zip.AddFile(std::to_string(i), std::string(r.source), s.facts[i].size, s.FileTime(s.facts[i].mtime),
+    ok = zip.AddFile(std::to_string(i), r.source, s.facts[i].size, s.FileTime(s.facts[i].mtime),
                      r.attributes, store);
   }
   if (!ok || !zip.Finish()) {

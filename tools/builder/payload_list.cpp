@@ -186,37 +186,68 @@ std::string ToBackslashes(std::string s) {
 
 }  // namespace
 
-void PayloadList::Add(std::string_view source, std::string_view destination, std::string_view flags,
-                      uint8_t attributes, bool addon) {
-  const size_t need = source.size() + destination.size() + flags.size();
+std::string_view PayloadList::Store(std::string_view a, std::string_view b, std::string_view c, Item& item) {
+  const size_t need = a.size() + b.size() + c.size();
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < need) {
     blocks_.emplace_back();
     blocks_.back().reserve(std::max(kBlockSize, need));
   }
-  std::string& b = blocks_.back();
+  std::string& block = blocks_.back();
+  item.block = static_cast<uint32_t>(blocks_.size() - 1);
+  item.at = static_cast<uint32_t>(block.size());
+  block.append(a);
+  block.append(b);
+  block.append(c);
+  return block;
+}
+
+void PayloadList::Add(std::string_view source, std::string_view destination, std::string_view flags,
+                      uint8_t attributes, bool addon) {
   Item it;
-  it.block = static_cast<uint32_t>(blocks_.size() - 1);
-  it.at = static_cast<uint32_t>(b.size());
-  it.sourceLen = static_cast<uint32_t>(source.size());
+  flags = flags.substr(0, UINT16_MAX);
+  Store(source, destination, flags, it);
+  it.textLen = static_cast<uint32_t>(source.size());
   it.destinationLen = static_cast<uint32_t>(destination.size());
-  it.flagsLen = static_cast<uint16_t>(std::min<size_t>(flags.size(), UINT16_MAX));
+  it.flagsLen = static_cast<uint16_t>(flags.size());
   it.attributes = attributes;
-  it.addon = addon;
-  b.append(source);
-  b.append(destination);
-  b.append(flags.substr(0, it.flagsLen));
+  it.bits = addon ? kAddon : 0;
+  items_.push_back(it);
+}
+
+uint32_t PayloadList::AddFolder(std::string_view sourceFolder, std::string_view destinationFolder) {
+  folders_.emplace_back(sourceFolder, destinationFolder);
+  return static_cast<uint32_t>(folders_.size() - 1);
+}
+
+void PayloadList::AddBelow(uint32_t folder, std::string_view relative, std::string_view flags, uint8_t attributes,
+                           bool addon) {
+  Item it;
+  flags = flags.substr(0, UINT16_MAX);
+  Store(relative, {}, flags, it);
+  it.textLen = static_cast<uint32_t>(relative.size());
+  it.folder = folder;
+  it.flagsLen = static_cast<uint16_t>(flags.size());
+  it.attributes = attributes;
+  it.bits = static_cast<uint8_t>(kBelow | (addon ? kAddon : 0));
   items_.push_back(it);
 }
 
 PayloadFile PayloadList::operator[](size_t i) const {
   const Item& it = items_[i];
   const std::string_view b(blocks_[it.block]);
+  const std::string_view text = b.substr(it.at, it.textLen);
   PayloadFile f;
-  f.source = b.substr(it.at, it.sourceLen);
-  f.destination = b.substr(it.at + it.sourceLen, it.destinationLen);
-  f.flags = b.substr(it.at + it.sourceLen + it.destinationLen, it.flagsLen);
+  if (it.bits & kBelow) {
+    const auto& [source, destination] = folders_[it.folder];
+    if (!text.empty() && text.back() != '/') f.source = source + std::string(text);
+    f.destination = destination + ToBackslashes(std::string(text));
+  } else {
+    f.source = text;
+    f.destination = b.substr(it.at + it.textLen, it.destinationLen);
+  }
+  f.flags = b.substr(it.at + it.textLen + it.destinationLen, it.flagsLen);
   f.attributes = it.attributes;
-  f.addon = it.addon;
+  f.addon = (it.bits & kAddon) != 0;
   return f;
 }
 
@@ -307,12 +338,10 @@ bool ReadFilesList(std::string_view text, const std::string& root, const std::st
     std::string why;
     if (!walk.Run(base, why)) return fail(why);
     // One order whatever the file system's: bytes of the relative path, a
-    // folder record as the folder with "/".
-    std::vector<std::pair<std::string, bool>> records;  // relative path, folder record
-    records.reserve(walk.files.size() + walk.emptyFolders.size());
-    for (auto& p : walk.files) records.emplace_back(std::move(p), false);
-    for (auto& p : walk.emptyFolders) records.emplace_back(p.empty() ? p : p + "/", true);
-    walk.files = {};
+    // folder record as the folder with "/" (the base itself as "").
+    std::vector<std::string> records = std::move(walk.files);
+    records.reserve(records.size() + walk.emptyFolders.size());
+    for (auto& p : walk.emptyFolders) records.push_back(p.empty() ? p : p + "/");
     walk.emptyFolders = {};
     std::sort(records.begin(), records.end());
     if (records.empty()) {
@@ -321,14 +350,9 @@ bool ReadFilesList(std::string_view text, const std::string& root, const std::st
     }
     for (const auto& e : exclusions)
       if (!e.used) warnings.push_back(where + "warning: !" + e.pattern + " excludes nothing");
-    const std::string dest(destination);
-    for (const auto& [rel, folder] : records) {
-      if (folder) {
-        payload.Add({}, dest + ToBackslashes(rel), flags, attributes, addon);
-      } else {
-        payload.Add(JoinPath(base, rel), dest + ToBackslashes(rel), flags, attributes, addon);
-      }
-    }
+    if (base.back() != '/') base += '/';
+    const uint32_t folder = payload.AddFolder(base, destination);
+    for (const auto& rel : records) payload.AddBelow(folder, rel, flags, attributes, addon);
   }
   return true;
 }
