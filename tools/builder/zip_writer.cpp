@@ -530,8 +530,8 @@ bool ZipWriter::AddSource(std::string_view name, std::shared_ptr<Source> source,
     t.whole = false;
     t.first = at == 0;
     t.last = at + t.length == size;
-    j->tasks.push_back(std::move(t));
     j->inputBytes = t.length;
+    j->tasks.push_back(std::move(t));
     if (!Submit(j)) return false;
   }
   return true;
