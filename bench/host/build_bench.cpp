@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency());
   std::printf("%8s %10s %9s %9s %7s %10s %10s %10s\n", "files", "payload", "zip s", "ekbuild s", "ratio", "peak MiB",
               "zip MB", "setup MB");
+  std::fflush(stdout);
   bool met = true;
   for (size_t n : counts) {
     uint64_t payload = 0;
