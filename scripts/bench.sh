@@ -13,6 +13,8 @@ cmake --build "$build" -j"$(nproc)"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all EK_BUILD_DIR="$build" EK_SOURCE_DIR="$root"
 echo "== ZIP reader against Info-ZIP unzip"
 "$build/host/zip_read_bench" 400 "$build/bench-work"
+echo "== Package builder against Info-ZIP zip (10,000 and 100,000 small files)"
+"$build/host/build_bench" "$build/bench-work"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wineserver -k 2>/dev/null || true
   wineserver -p

@@ -323,13 +323,13 @@ void Product::AddRecord(const std::string& line) { records_ += line + "\n"; }
 std::string Product::Build(const std::string& fileName) {
   if (!Exists(dir_ + "/config/eksetup.ini")) SetIni(StandardSetup());
   WriteFile(dir_ + "/files.lst", records_);
-  ekbuild::BuildOptions o = tweak;
+  ForgeOptions o = tweak;
   o.engine = testBuild ? TestEnginePath() : EnginePath();
   if (withUninstaller && o.uninstaller.empty()) o.uninstaller = UninstallerPath();
   o.output = dir_ + "/out/" + fileName;
   fs::create_directories(dir_ + "/out");
   std::string error;
-  if (!ekbuild::LoadProductFolder(dir_, o, error) || !ekbuild::BuildPackage(o, error)) return "BUILD FAILED: " + error;
+  if (!ekbuild::LoadProductFolder(dir_, o, error) || !ForgePackage(o, error)) return "BUILD FAILED: " + error;
   return o.output;
 }
 

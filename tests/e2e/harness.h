@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "package_builder.h"
+#include "package_forge.h"
 
 namespace e2e {
 
@@ -58,9 +58,10 @@ class Product {
   void AddConfigFile(const std::string& name, const std::string& bytes);
   void AddPayload(const std::string& relSource, const std::string& bytes);
   void AddRecord(const std::string& line);  // a files.lst line
-  // Builds the setup file; options may be adjusted through `tweak`.
+  // Builds the setup file; options may be adjusted through `tweak`, damaged
+  // packages included.
   std::string Build(const std::string& fileName = "setup.exe");
-  ekbuild::BuildOptions tweak;
+  ForgeOptions tweak;
   bool withUninstaller = true;
   // Built on the tests' engine, whose seams (EK_TEST_AS_STANDARD_USER,
   // EK_TEST_RESTART_RECORD) the shipped one does not have.

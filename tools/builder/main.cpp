@@ -7,27 +7,39 @@
 // DIR/config/eksetup.ini is the author's configuration (sizes, counts and the
 // [Files] records are filled in); every other file in DIR/config/ goes into
 // the configuration archive; DIR/files.lst lists the payload, one line each:
-//   source|destination|flags[|R][|addon]
-// with source relative to DIR ("-" for a folder record), destination such as
-// <InstallDir>\bin\tool.dll, flags such as 11, R for a read-only file.
+//   source|destination|flags[|R][|addon][|!exclusion]
+// with source relative to DIR: a file, a folder, a pattern such as
+// docs/**/*.txt, or "-" for a folder record (see payload_list.h).
 // --sign signs the finished file with osslsigncode: CERT is a PEM certificate
 // chain with --key, or a PKCS#12 file holding the key.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "package_builder.h"
 #include "package_signing.h"
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
+void Usage(std::FILE* to) {
+  std::fprintf(to,
                "usage: ekbuild --engine Setup.exe --product DIR --out FILE [--uninstaller FILE] [--admin]\n"
-               "               [--store|--mixed] [--raw-config ZIP] [--raw-data ZIP] [--trailer TEXT]\n"
-               "               [--no-trailer] [--junk N]\n"
-               "               [--sign CERT [--key KEY] [--pass PASSWORD] [--timestamp URL]]\n");
+               "               [--store|--mixed]\n"
+               "               [--sign CERT [--key KEY] [--pass PASSWORD] [--timestamp URL]]\n"
+               "       ekbuild --help\n"
+               "\n"
+               "DIR/config/ holds eksetup.ini and the other configuration files; DIR/files.lst\n"
+               "lists the payload, one line each: source|destination|flags[|R][|addon][|!exclusion]\n"
+               "(a file, a folder, or a pattern such as docs/**/*.txt). The same product folder\n"
+               "gives the same bytes; SOURCE_DATE_EPOCH, when set, is the latest time stored.\n");
+}
+
+// Mistakes in files.lst already say where they are.
+void Report(const std::string& message) {
+  if (message.find(": error: ") != std::string::npos) std::fprintf(stderr, "%s\n", message.c_str());
+  else std::fprintf(stderr, "ekbuild: %s\n", message.c_str());
 }
 
 }  // namespace
@@ -45,6 +57,10 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    }
     if (a == "--engine") o.engine = next("--engine");
     else if (a == "--product") product = next("--product");
     else if (a == "--out") o.output = next("--out");
@@ -52,31 +68,30 @@ int main(int argc, char** argv) {
     else if (a == "--admin") o.adminFlag = true;
     else if (a == "--store") o.store = true;
     else if (a == "--mixed") o.mixed = true;
-    else if (a == "--raw-config") o.rawConfigZip = next("--raw-config");
-    else if (a == "--raw-data") o.rawDataZip = next("--raw-data");
-    else if (a == "--trailer") o.trailer = next("--trailer");
-    else if (a == "--no-trailer") o.noTrailer = true;
-    else if (a == "--junk") o.junkAfterTrailer = std::strtoull(next("--junk").c_str(), nullptr, 10);
     else if (a == "--sign") signing.certificate = next("--sign");
     else if (a == "--key") signing.key = next("--key");
     else if (a == "--pass") signing.password = next("--pass");
     else if (a == "--timestamp") signing.timestampUrl = next("--timestamp");
     else {
-      Usage();
+      std::fprintf(stderr, "ekbuild: unknown option %s\n", a.c_str());
+      Usage(stderr);
       return 2;
     }
   }
   if (o.engine.empty() || product.empty() || o.output.empty()) {
-    Usage();
+    Usage(stderr);
     return 2;
   }
   std::string error;
-  if (!ekbuild::LoadProductFolder(product, o, error) || !ekbuild::BuildPackage(o, error)) {
-    std::fprintf(stderr, "ekbuild: %s\n", error.c_str());
+  std::vector<std::string> warnings;
+  const bool loaded = ekbuild::LoadProductFolder(product, o, error, &warnings);
+  for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+  if (!loaded || !ekbuild::BuildPackage(o, error)) {
+    Report(error);
     return 1;
   }
   if (!signing.certificate.empty() && !ekbuild::SignPackage(o.output, signing, error)) {
-    std::fprintf(stderr, "ekbuild: %s\n", error.c_str());
+    Report(error);
     return 1;
   }
   return 0;

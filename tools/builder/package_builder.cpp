@@ -1,10 +1,11 @@
 #include "package_builder.h"
 
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,9 @@
 
 #include "base/file_record.h"
 #include "base/ini_document.h"
-#include "base/text.h"
 #include "base/package_trailer.h"
+#include "base/text.h"
+#include "zip_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -29,99 +31,316 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-std::vector<std::string> SplitBar(const std::string& line) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (true) {
-    size_t bar = line.find('|', pos);
-    out.push_back(Trim(line.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos)));
-    if (bar == std::string::npos) break;
-    pos = bar + 1;
-  }
-  return out;
-}
-
-// Writes a ZIP archive through libzip and returns its bytes.
-class ZipWriter {
- public:
-  explicit ZipWriter(const std::string& path) : path_(path) {
-    int err = 0;
-    za_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  }
-  ~ZipWriter() {
-    if (za_) zip_discard(za_);
-  }
-  bool ok() const { return za_ != nullptr; }
-  // Adds a file from disk (or a folder entry when source is empty).
-  bool AddFile(const std::string& name, const std::string& source, bool store, uint8_t dosAttributes, std::string& error) {
-    if (source.empty()) {
-      zip_int64_t idx = zip_dir_add(za_, name.c_str(), ZIP_FL_ENC_UTF_8);
-      if (idx < 0) return Fail(error);
-      return true;
-    }
-    zip_source_t* src = zip_source_file(za_, source.c_str(), 0, -1);
-    if (!src) return Fail(error);
-    zip_int64_t idx = zip_file_add(za_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (idx < 0) {
-      zip_source_free(src);
-      return Fail(error);
-    }
-    zip_set_file_compression(za_, static_cast<zip_uint64_t>(idx), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
-    struct stat st;
-    if (::stat(source.c_str(), &st) == 0) zip_file_set_mtime(za_, static_cast<zip_uint64_t>(idx), st.st_mtime, 0);
-    // Made by an MS-DOS host: the low byte carries the Windows attributes.
-    zip_file_set_external_attributes(za_, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_DOS,
-                                     dosAttributes ? dosAttributes : 0x20);
-    return true;
-  }
-  bool AddBuffer(const std::string& name, const std::string& data, std::string& error) {
-    void* copy = std::malloc(data.size() ? data.size() : 1);
-    std::memcpy(copy, data.data(), data.size());
-    zip_source_t* src = zip_source_buffer(za_, copy, data.size(), 1);
-    if (!src) return Fail(error);
-    zip_int64_t idx = zip_file_add(za_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (idx < 0) {
-      zip_source_free(src);
-      return Fail(error);
-    }
-    return true;
-  }
-  bool Close(std::string& error) {
-    if (zip_close(za_) != 0) {
-      Fail(error);
-      zip_discard(za_);
-      za_ = nullptr;
-      return false;
-    }
-    za_ = nullptr;
-    return true;
-  }
-
- private:
-  bool Fail(std::string& error) {
-    error = std::string("zip: ") + (za_ ? zip_strerror(za_) : "cannot open");
-    return false;
-  }
-  std::string path_;
-  zip_t* za_ = nullptr;
+struct FileFacts {
+  uint64_t size = 0;
+  int64_t mtime = 0;
 };
 
-uint64_t SizeOf(const std::string& path) {
-  std::error_code ec;
-  auto n = fs::file_size(path, ec);
-  return ec ? 0 : n;
+bool Stat(const std::string& path, FileFacts& facts, std::string& error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + " is not a file";
+    return false;
+  }
+  facts.size = static_cast<uint64_t>(st.st_size);
+  facts.mtime = st.st_mtime;
+  return true;
+}
+
+std::string TooLarge(uint64_t atLeast) {
+  return "the setup file comes to " + std::to_string(atLeast) +
+         " bytes or more: it must stay below 4 GiB, since Windows does not start an executable of 4 GiB or more "
+         "and the package keeps its sizes in 32 bits (the trailer, EngineSize and EKDataFileSize). Ship a larger "
+         "payload as a data file beside the setup: [Setup] PackageType=1 with DataFileName=<its name>, a 7-Zip "
+         "archive that the setup unpacks with 7za.exe";
+}
+
+// A record's text as eksetup.ini keeps it once read as UTF-8 and written back.
+std::string AsIniText(std::string_view s) {
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(s);
+  return ek::WideToUtf8(ek::Utf8ToWide(s));
 }
 
 }  // namespace
 
-bool LoadProductFolder(const std::string& folder, BuildOptions& o, std::string& error) {
+bool CheckSetupSize(uint64_t engineSize, uint64_t dataArchiveSize, uint64_t configArchiveSize, std::string& error) {
+  constexpr uint64_t kMaxConfigSize = 999999999;  // the trailer's 9 digits
+  // Each part below 4 GiB first: their sum cannot wrap around then.
+  const uint64_t largest = std::max({engineSize, dataArchiveSize, configArchiveSize});
+  const uint64_t total = largest > kMaxSetupFileSize
+                             ? largest
+                             : engineSize + dataArchiveSize + configArchiveSize + ek::kTrailerSize;
+  if (total > kMaxSetupFileSize) {
+    error = TooLarge(total);
+    return false;
+  }
+  if (configArchiveSize > kMaxConfigSize) {
+    error = "the configuration archive is " + std::to_string(configArchiveSize) +
+            " bytes: the trailer holds its size in 9 digits, so it must stay below 1,000,000,000 bytes "
+            "(leave large files to the payload)";
+    return false;
+  }
+  return true;
+}
+
+struct PackageWriter::State {
+  explicit State(const BuildOptions& options) : o(options) {}
+  const BuildOptions& o;
+  OutputFile out;
+  bool created = false;
+  bool finished = false;
+  ek::IniDocument ini;
+  // Record i is payload[order[i]]; the uninstaller is the index past the payload.
+  std::vector<uint32_t> order;
+  std::vector<FileFacts> facts;
+  size_t sourceFiles = 0;
+  int uninstallIndex = -1;
+  std::string uninstallDestination;
+  uint64_t sourceSize = 0, addonSize = 0;
+  std::optional<int64_t> epoch;  // SOURCE_DATE_EPOCH
+  uint64_t engineSize = 0, dataSize = 0, configSize = 0;
+  std::string configuration;
+  bool configurationMade = false;
+
+  PayloadFile Record(size_t i) const {
+    if (order[i] < o.payload.size()) return o.payload[order[i]];
+    PayloadFile u;
+    u.source = o.uninstaller;
+    u.destination = uninstallDestination;
+    u.flags = "11";
+    u.addon = true;
+    return u;
+  }
+  // A file's own time, never later than SOURCE_DATE_EPOCH.
+  DosTime FileTime(int64_t mtime) const { return ToDosTime(epoch && mtime > *epoch ? *epoch : mtime); }
+  // What has no file of its own.
+  DosTime MadeTime() const { return epoch ? ToDosTime(*epoch) : kFixedDosTime; }
+};
+
+PackageWriter::PackageWriter(const BuildOptions& options) : s_(std::make_unique<State>(options)) {}
+
+PackageWriter::~PackageWriter() {
+  if (s_->created && !s_->finished) {
+    std::string ignored;
+    (void)s_->out.Close(ignored);
+    std::remove(s_->o.output.c_str());
+  }
+}
+
+bool PackageWriter::OutputError(std::string& error) {
+  error = s_->out.OverLimit() ? TooLarge(kMaxSetupFileSize + 1) : "cannot write " + s_->o.output + ": " + s_->out.ErrorText();
+  return false;
+}
+
+bool PackageWriter::CopyFile(const std::string& path, uint64_t& size, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::unique_ptr<char[]> buf(new char[1 << 20]);
+  size = 0;
+  size_t n;
+  bool ok = true;
+  while (ok && (n = std::fread(buf.get(), 1, 1 << 20, f)) > 0) {
+    ok = s_->out.Write(buf.get(), n);
+    size += n;
+  }
+  const bool readError = std::ferror(f);
+  std::fclose(f);
+  if (!ok) return OutputError(error);
+  if (readError) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+bool PackageWriter::Begin(std::string& error) {
+  State& s = *s_;
+  const BuildOptions& o = s.o;
+  std::string iniText;
+  if (!ReadFile(o.configTemplate, iniText)) {
+    error = "cannot read " + o.configTemplate;
+    return false;
+  }
+  s.ini.Parse(ek::DecodeText(iniText, ek::TextEncoding::Utf8).text);
+
+  if (const char* sde = std::getenv("SOURCE_DATE_EPOCH"); sde && *sde) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(sde, &end, 10);
+    if (*end || errno || v < 0) {
+      error = std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + sde;
+      return false;
+    }
+    s.epoch = v;
+  }
+
+  // Source files first, then the add-on files; the uninstaller is an add-on.
+  const size_t n = o.payload.size();
+  s.order.reserve(n + 1);
+  for (size_t i = 0; i < n; ++i)
+    if (!o.payload.IsAddon(i)) s.order.push_back(static_cast<uint32_t>(i));
+  s.sourceFiles = s.order.size();
+  for (size_t i = 0; i < n; ++i)
+    if (o.payload.IsAddon(i)) s.order.push_back(static_cast<uint32_t>(i));
+  if (!o.uninstaller.empty()) {
+    s.uninstallDestination = "<InstallDir>\\" + ek::WideToUtf8(s.ini.ReadString(L"Setup", L"UninstallFile", L"Uninstall.exe"));
+    s.uninstallIndex = static_cast<int>(s.order.size());
+    s.order.push_back(static_cast<uint32_t>(n));
+  }
+
+  // Every file is sized up before anything is written: a package that cannot
+  // stay below 4 GiB (stored entries count whole, deflated ones nothing) is
+  // refused at once.
+  FileFacts engine;
+  if (!Stat(o.engine, engine, error)) return false;
+  s.facts.resize(s.order.size());
+  uint64_t dataAtLeast = 22;
+  for (size_t i = 0; i < s.order.size(); ++i) {
+    const PayloadFile r = s.Record(i);
+    if (r.source.empty()) continue;
+    if (!Stat(r.source, s.facts[i], error)) return false;
+    (i < s.sourceFiles ? s.sourceSize : s.addonSize) += s.facts[i].size;
+    const bool store = o.store || (o.mixed && i % 2 == 0);
+    dataAtLeast += 30 + 46 + 2 * std::to_string(i).size() + (store ? s.facts[i].size : 0);
+  }
+  if (!CheckSetupSize(engine.size, dataAtLeast, 22, error)) return false;
+
+  std::error_code ec;
+  const fs::path parent = fs::path(o.output).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  if (!s.out.Open(o.output, error)) return false;
+  s.created = true;
+  s.out.SetLimit(kMaxSetupFileSize);
+  return CopyFile(o.engine, s.engineSize, error);
+}
+
+bool PackageWriter::WriteDataArchive(std::string& error) {
+  State& s = *s_;
+  ZipWriter zip(s.out);
+  zip.Reserve(s.order.size());
+  bool ok = true;
+  for (size_t i = 0; ok && i < s.order.size(); ++i) {
+    const PayloadFile r = s.Record(i);
+    if (r.source.empty()) continue;  // folder records have no entry
+    const bool store = s.o.store || (s.o.mixed && i % 2 == 0);
+    ok = zip.AddFile(std::to_string(i), r.source, s.facts[i].size, s.FileTime(s.facts[i].mtime),
+                     r.attributes, store);
+  }
+  if (!ok || !zip.Finish()) {
+    if (s.out.OverLimit()) return OutputError(error);
+    error = zip.Error();
+    return false;
+  }
+  s.dataSize = zip.ArchiveSize();
+  return true;
+}
+
+bool PackageWriter::UseDataArchive(const std::string& path, std::string& error) {
+  return CopyFile(path, s_->dataSize, error);
+}
+
+const std::string& PackageWriter::Configuration() {
+  State& s = *s_;
+  if (s.configurationMade) return s.configuration;
+  // The sizes, counts and records, so nobody writes them by hand.
+  ek::IniDocument& ini = s.ini;
+  ini.WriteString(L"Setup", L"EngineSize", ek::ToText(static_cast<int64_t>(s.engineSize)));
+  ini.WriteString(L"Setup", L"EKDataFileSize", ek::ToText(static_cast<int64_t>(s.dataSize)));
+  ini.WriteString(L"Setup", L"TotalFiles", ek::ToText(static_cast<int64_t>(s.order.size())));
+  ini.WriteString(L"Setup", L"SourceFiles", ek::ToText(static_cast<int64_t>(s.sourceFiles)));
+  ini.WriteString(L"Setup", L"UninstallIndex", ek::ToText(s.uninstallIndex));
+  if (!ini.KeyExists(L"Setup", L"TotalSize"))
+    ini.WriteString(L"Setup", L"TotalSize", ek::ToText(static_cast<int64_t>(s.sourceSize + s.addonSize)));
+  if (!ini.KeyExists(L"Setup", L"SourceSize"))
+    ini.WriteString(L"Setup", L"SourceSize", ek::ToText(static_cast<int64_t>(s.sourceSize)));
+  if (!ini.KeyExists(L"Setup", L"AddonSize"))
+    ini.WriteString(L"Setup", L"AddonSize", ek::ToText(static_cast<int64_t>(s.addonSize)));
+  if (!s.o.uninstaller.empty() && !ini.KeyExists(L"Setup", L"Uninstall")) ini.WriteString(L"Setup", L"Uninstall", L"1");
+  ini.EraseSection(ek::kFilesSection);
+  std::string text = ek::WideToUtf8(ini.Serialize());
+  // [Files] comes last, as a new section of the document would: written
+  // here as text, since 100,000 records held as wide strings in the
+  // document would weigh more than all the rest of the build.
+  if (!s.order.empty()) {
+    size_t size = text.size() + 16;
+    for (size_t i = 0; i < s.order.size(); ++i) {
+      const PayloadFile r = s.Record(i);
+      size += 12 + r.destination.size() + r.flags.size();
+    }
+    text.reserve(size);
+    if (!ini.Sections().empty()) text += "\r\n";
+    text += "[";
+    text += ek::WideToUtf8(ek::kFilesSection);
+    text += "]\r\n";
+    for (size_t i = 0; i < s.order.size(); ++i) {
+      const PayloadFile r = s.Record(i);
+      text += std::to_string(i);
+      text += '=';
+      text += AsIniText(r.destination);
+      text += '?';
+      text += AsIniText(r.flags);
+      text += "\r\n";
+    }
+  }
+  s.configuration = std::move(text);
+  s.configurationMade = true;
+  return s.configuration;
+}
+
+bool PackageWriter::WriteConfigArchive(std::string& error) {
+  State& s = *s_;
+  Configuration();
+  ZipWriter zip(s.out);
+  bool ok = zip.AddBytes("eksetup.ini", std::move(s.configuration), s.MadeTime(), 0, false);
+  s.configurationMade = false;
+  for (size_t i = 0; ok && i < s.o.configFiles.size(); ++i) {
+    const std::string& f = s.o.configFiles[i];
+    FileFacts facts;
+    if (!Stat(f, facts, error)) return false;
+    ok = zip.AddFile(fs::path(f).filename().string(), f, facts.size, s.FileTime(facts.mtime), 0, false);
+  }
+  if (!ok || !zip.Finish()) {
+    if (s.out.OverLimit()) return OutputError(error);
+    error = zip.Error();
+    return false;
+  }
+  s.configSize = zip.ArchiveSize();
+  return CheckSetupSize(s.engineSize, s.dataSize, s.configSize, error);
+}
+
+bool PackageWriter::UseConfigArchive(const std::string& path, std::string& error) {
+  return CopyFile(path, s_->configSize, error) && CheckSetupSize(s_->engineSize, s_->dataSize, s_->configSize, error);
+}
+
+std::string PackageWriter::Trailer() const {
+  return ek::FormatTrailer(s_->o.adminFlag, static_cast<uint32_t>(s_->configSize));
+}
+
+bool PackageWriter::Append(std::string_view bytes, std::string& error) {
+  if (!s_->out.Write(bytes.data(), bytes.size())) return OutputError(error);
+  return true;
+}
+
+bool PackageWriter::Finish(std::string& error) {
+  State& s = *s_;
+  if (!s.out.Close(error)) return false;
+  s.finished = true;
+  std::error_code ec;
+  fs::permissions(s.o.output, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace, ec);
+  return true;
+}
+
+bool LoadProductFolder(const std::string& folder, BuildOptions& o, std::string& error,
+                       std::vector<std::string>* warnings) {
   const fs::path root(folder);
   const fs::path config = root / "config";
   if (!fs::exists(config / "eksetup.ini")) {
@@ -136,184 +355,19 @@ bool LoadProductFolder(const std::string& folder, BuildOptions& o, std::string& 
   }
   std::sort(extra.begin(), extra.end());
   o.configFiles.insert(o.configFiles.end(), extra.begin(), extra.end());
+  const std::string listPath = (root / "files.lst").string();
   std::string list;
-  if (!ReadFile((root / "files.lst").string(), list)) return true;  // a product without payload
-  std::istringstream in(list);
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    auto f = SplitBar(line);
-    if (f.size() < 3) {
-      error = "files.lst line " + std::to_string(lineNo) + ": expected source|destination|flags";
-      return false;
-    }
-    PayloadFile p;
-    p.source = f[0].empty() || f[0] == "-" ? std::string() : (root / f[0]).string();
-    p.destination = f[1];
-    p.flags = f[2];
-    for (size_t i = 3; i < f.size(); ++i) {
-      if (f[i] == "addon") p.addon = true;
-      for (char c : f[i]) {
-        if (f[i] == "addon") break;
-        if (c == 'R') p.attributes |= 0x01;
-        if (c == 'H') p.attributes |= 0x02;
-        if (c == 'S') p.attributes |= 0x04;
-        if (c == 'A') p.attributes |= 0x20;
-      }
-    }
-    if (!p.source.empty() && !fs::exists(p.source)) {
-      error = "files.lst line " + std::to_string(lineNo) + ": missing " + p.source;
-      return false;
-    }
-    o.payload.push_back(p);
-  }
+  if (!ReadFile(listPath, list)) return true;  // a product without payload
+  std::vector<std::string> found;
+  if (!ReadFilesList(list, folder, listPath, o.payload, error, found)) return false;
+  if (warnings) warnings->insert(warnings->end(), found.begin(), found.end());
   return true;
 }
 
-bool BuildPackage(const BuildOptions& o, std::string& error) {
-  std::string engine;
-  if (!ReadFile(o.engine, engine)) {
-    error = "cannot read engine " + o.engine;
-    return false;
-  }
-  const fs::path work = fs::path(o.output).parent_path() / (fs::path(o.output).filename().string() + ".parts");
-  fs::create_directories(work);
-
-  // Source files first, then the add-on files; the uninstaller is an add-on.
-  std::vector<PayloadFile> records;
-  for (const auto& p : o.payload)
-    if (!p.addon) records.push_back(p);
-  const size_t sourceFiles = records.size();
-  for (const auto& p : o.payload)
-    if (p.addon) records.push_back(p);
-
-  std::string iniText;
-  if (!ReadFile(o.configTemplate, iniText)) {
-    error = "cannot read " + o.configTemplate;
-    return false;
-  }
-  ek::IniDocument ini;
-  ini.Parse(ek::DecodeText(iniText, ek::TextEncoding::Utf8).text);
-  const std::wstring uninstallFile = ini.ReadString(L"Setup", L"UninstallFile", L"Uninstall.exe");
-  int uninstallIndex = -1;
-  if (!o.uninstaller.empty()) {
-    PayloadFile u;
-    u.source = o.uninstaller;
-    u.destination = "<InstallDir>\\" + ek::WideToUtf8(uninstallFile);
-    u.flags = "11";
-    u.addon = true;
-    uninstallIndex = static_cast<int>(records.size());
-    records.push_back(u);
-  }
-
-  // Data archive: entry i is the payload of [Files] record i.
-  std::string data;
-  uint64_t sourceSize = 0, addonSize = 0;
-  if (!o.rawDataZip.empty()) {
-    if (!ReadFile(o.rawDataZip, data)) {
-      error = "cannot read " + o.rawDataZip;
-      return false;
-    }
-  } else {
-    const std::string dataPath = (work / "ekdatafile.zip").string();
-    ZipWriter zw(dataPath);
-    if (!zw.ok()) {
-      error = "cannot create " + dataPath;
-      return false;
-    }
-    for (size_t i = 0; i < records.size(); ++i) {
-      const auto& r = records[i];
-      if (r.source.empty()) continue;  // folder records have no entry
-      const bool store = o.store || (o.mixed && i % 2 == 0);
-      if (!zw.AddFile(std::to_string(i), r.source, store, r.attributes, error)) return false;
-      (i < sourceFiles ? sourceSize : addonSize) += SizeOf(r.source);
-    }
-    if (!zw.Close(error)) return false;
-    // libzip writes nothing for an archive without entries; a product without
-    // payload still gets a valid, empty archive.
-    if (!fs::exists(dataPath)) data.assign("PK\x05\x06" + std::string(18, '\0'));
-    else if (!ReadFile(dataPath, data)) {
-      error = "cannot read back " + dataPath;
-      return false;
-    }
-  }
-
-  // The configuration: sizes, counts and records, so nobody writes them by hand.
-  ini.WriteString(L"Setup", L"EngineSize", ek::ToText(static_cast<int64_t>(engine.size())));
-  ini.WriteString(L"Setup", L"EKDataFileSize", ek::ToText(static_cast<int64_t>(data.size())));
-  ini.WriteString(L"Setup", L"TotalFiles", ek::ToText(static_cast<int64_t>(records.size())));
-  ini.WriteString(L"Setup", L"SourceFiles", ek::ToText(static_cast<int64_t>(sourceFiles)));
-  ini.WriteString(L"Setup", L"UninstallIndex", ek::ToText(uninstallIndex));
-  if (!ini.KeyExists(L"Setup", L"TotalSize"))
-    ini.WriteString(L"Setup", L"TotalSize", ek::ToText(static_cast<int64_t>(sourceSize + addonSize)));
-  if (!ini.KeyExists(L"Setup", L"SourceSize"))
-    ini.WriteString(L"Setup", L"SourceSize", ek::ToText(static_cast<int64_t>(sourceSize)));
-  if (!ini.KeyExists(L"Setup", L"AddonSize"))
-    ini.WriteString(L"Setup", L"AddonSize", ek::ToText(static_cast<int64_t>(addonSize)));
-  if (!o.uninstaller.empty() && !ini.KeyExists(L"Setup", L"Uninstall")) ini.WriteString(L"Setup", L"Uninstall", L"1");
-  ini.EraseSection(ek::kFilesSection);
-  for (size_t i = 0; i < records.size(); ++i) {
-    const auto& r = records[i];
-    const ek::FileRecord record{ek::Utf8ToWide(r.destination), ek::Utf8ToWide(r.flags)};
-    ini.WriteString(ek::kFilesSection, ek::ToText(static_cast<int64_t>(i)), record.Format());
-  }
-
-  if (!o.configOut.empty()) {
-    std::ofstream c(o.configOut, std::ios::binary | std::ios::trunc);
-    const std::string text = ek::WideToUtf8(ini.Serialize());
-    c.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  std::string config;
-  if (!o.rawConfigZip.empty()) {
-    if (!ReadFile(o.rawConfigZip, config)) {
-      error = "cannot read " + o.rawConfigZip;
-      return false;
-    }
-  } else {
-    const std::string configPath = (work / "eksetup.zip").string();
-    ZipWriter zw(configPath);
-    if (!zw.ok()) {
-      error = "cannot create " + configPath;
-      return false;
-    }
-    if (!zw.AddBuffer("eksetup.ini", ek::WideToUtf8(ini.Serialize()), error)) return false;
-    for (const auto& f : o.configFiles)
-      if (!zw.AddFile(fs::path(f).filename().string(), f, false, 0, error)) return false;
-    if (!zw.Close(error)) return false;
-    if (!ReadFile(configPath, config)) {
-      error = "cannot read back " + configPath;
-      return false;
-    }
-  }
-
-  std::ofstream out(o.output, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "cannot create " + o.output;
-    return false;
-  }
-  out.write(engine.data(), static_cast<std::streamsize>(engine.size()));
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  out.write(config.data(), static_cast<std::streamsize>(config.size()));
-  if (!o.noTrailer) {
-    const std::string trailer = o.trailer ? *o.trailer : ek::FormatTrailer(o.adminFlag, static_cast<uint32_t>(config.size()));
-    out.write(trailer.data(), static_cast<std::streamsize>(trailer.size()));
-  }
-  if (o.junkAfterTrailer) {
-    std::string junk(static_cast<size_t>(o.junkAfterTrailer), 'j');
-    out.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-  }
-  out.close();
-  if (!out) {
-    error = "cannot write " + o.output;
-    return false;
-  }
-  fs::remove_all(work);
-  fs::permissions(o.output, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read,
-                  fs::perm_options::replace);
-  return true;
+bool BuildPackage(const BuildOptions& options, std::string& error) {
+  PackageWriter w(options);
+  return w.Begin(error) && w.WriteDataArchive(error) && w.WriteConfigArchive(error) && w.Append(w.Trailer(), error) &&
+         w.Finish(error);
 }
 
 }  // namespace ekbuild
