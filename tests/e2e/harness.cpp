@@ -261,7 +261,10 @@ std::vector<std::string>& ProductFolders() {
   static std::vector<std::string> folders;
   return folders;
 }
+std::vector<std::string> g_checkErrors;  // since the last TakeCheckErrors
 }  // namespace
+
+std::vector<std::string> TakeCheckErrors() { return std::exchange(g_checkErrors, {}); }
 
 std::vector<std::string> TakeProductFolders() { return std::exchange(ProductFolders(), {}); }
 
@@ -329,7 +332,14 @@ std::string Product::Build(const std::string& fileName) {
   o.output = dir_ + "/out/" + fileName;
   fs::create_directories(dir_ + "/out");
   std::string error;
-  if (!ekbuild::LoadProductFolder(dir_, o, error) || !ForgePackage(o, error)) return "BUILD FAILED: " + error;
+  if (!ekbuild::LoadProductFolder(dir_, o, error)) return "BUILD FAILED: " + error;
+  // Every package a test installs as written passes the author's checks: a
+  // check that refused it would refuse what the engine does as meant.
+  const bool forged = !o.rawConfigZip.empty() || !o.rawDataZip.empty();
+  if (checked && !forged)
+    for (const auto& f : ekbuild::CheckProductFolder(dir_, o))
+      if (f.error) g_checkErrors.push_back(name_ + ": " + ekbuild::FormatFinding(f));
+  if (!ForgePackage(o, error)) return "BUILD FAILED: " + error;
   return o.output;
 }
 

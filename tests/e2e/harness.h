@@ -40,6 +40,9 @@ std::vector<std::string> ListDir(const std::string& unixPath);  // names, sorted
 // The work folders of the products made since the last call are listed by
 // TakeProductFolders (the test frame removes them after a passing test).
 std::vector<std::string> TakeProductFolders();
+// The errors of the author's checks on the packages built since the last
+// call, "product: PATH:LINE: error: TEXT" (see Product::checked).
+std::vector<std::string> TakeCheckErrors();
 
 class Product {
  public:
@@ -66,6 +69,10 @@ class Product {
   // Built on the tests' engine, whose seams (EK_TEST_AS_STANDARD_USER,
   // EK_TEST_RESTART_RECORD) the shipped one does not have.
   bool testBuild = false;
+  // A package built to be installed as written passes the author's checks
+  // without an error (a test fails otherwise); one that is wrong on purpose
+  // says so here.
+  bool checked = true;
 
  private:
   std::string dir_, guid_, installDir_, name_;

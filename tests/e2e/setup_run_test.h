@@ -29,6 +29,7 @@ class SetupRunTest : public ::testing::Test {
     // The packages of a failed test stay for a look; a passing test's go.
     for (const auto& d : TakeProductFolders())
       if (!HasFailure()) RemoveAll(d);
+    for (const auto& e : TakeCheckErrors()) ADD_FAILURE() << "the author's checks refuse a package built to be installed: " << e;
     const auto left = EktmpFolders();
     EXPECT_TRUE(left.empty()) << "left over: " << (left.empty() ? "" : left[0]);
   }

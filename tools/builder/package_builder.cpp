@@ -359,9 +359,27 @@ bool LoadProductFolder(const std::string& folder, BuildOptions& o, std::string& 
   std::string list;
   if (!ReadFile(listPath, list)) return true;  // a product without payload
   std::vector<std::string> found;
-  if (!ReadFilesList(list, folder, listPath, o.payload, error, found)) return false;
+  // Named as the author's checks name files: relative to the product folder.
+  if (!ReadFilesList(list, folder, "files.lst", o.payload, error, found)) return false;
   if (warnings) warnings->insert(warnings->end(), found.begin(), found.end());
   return true;
+}
+
+std::vector<Finding> CheckProductFolder(const std::string& folder, const BuildOptions& loaded) {
+  std::vector<Finding> findings = CheckConfiguration(folder);
+  std::vector<PayloadLine> records;
+  records.reserve(loaded.payload.size());
+  // The sources as files.lst names them: relative to the product folder.
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (size_t i = 0; i < loaded.payload.size(); ++i) {
+    const PayloadFile f = loaded.payload[i];
+    std::string source = f.source;
+    if (!prefix.empty() && source.compare(0, prefix.size(), prefix) == 0) source.erase(0, prefix.size());
+    records.push_back({static_cast<int>(loaded.payload.LineOf(i)), source, f.destination, std::string(f.flags), f.addon});
+  }
+  std::vector<Finding> payload = CheckPayload(records, folder);
+  findings.insert(findings.end(), std::make_move_iterator(payload.begin()), std::make_move_iterator(payload.end()));
+  return findings;
 }
 
 bool BuildPackage(const BuildOptions& options, std::string& error) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "package_checks.h"
 #include "payload_list.h"
 
 namespace ekbuild {
@@ -34,10 +35,13 @@ struct BuildOptions {
 
 // Reads a product folder: config/ holds eksetup.ini and the other
 // configuration files; files.lst lists the payload (see payload_list.h).
-// Mistakes in files.lst come as "PATH/files.lst:LINE: error: TEXT"; warnings,
+// Mistakes in files.lst come as "files.lst:LINE: error: TEXT"; warnings,
 // when asked for, in the same form.
 bool LoadProductFolder(const std::string& folder, BuildOptions& options, std::string& error,
                        std::vector<std::string>* warnings = nullptr);
+// The author's checks of a product folder that LoadProductFolder read:
+// its configuration and its payload records, configuration files first.
+[[nodiscard]] std::vector<Finding> CheckProductFolder(const std::string& folder, const BuildOptions& loaded);
 bool BuildPackage(const BuildOptions& options, std::string& error);
 
 // A setup file must stay below 4 GiB: Windows does not start a larger

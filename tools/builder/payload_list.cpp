@@ -211,6 +211,7 @@ void PayloadList::Add(std::string_view source, std::string_view destination, std
   it.flagsLen = static_cast<uint16_t>(flags.size());
   it.attributes = attributes;
   it.bits = addon ? kAddon : 0;
+  it.line = line_;
   items_.push_back(it);
 }
 
@@ -229,6 +230,7 @@ void PayloadList::AddBelow(uint32_t folder, std::string_view relative, std::stri
   it.flagsLen = static_cast<uint16_t>(flags.size());
   it.attributes = attributes;
   it.bits = static_cast<uint8_t>(kBelow | (addon ? kAddon : 0));
+  it.line = line_;
   items_.push_back(it);
 }
 
@@ -259,15 +261,18 @@ bool ReadFilesList(std::string_view text, const std::string& root, const std::st
                    std::string& error, std::vector<std::string>& warnings) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int lineNo = 0;
-  for (std::string_view rawLine : Split(text, '\n')) {
-    ++lineNo;
+  error.clear();
+  // Every line is read, so that an author learns of every mistake at once;
+  // the errors come one a line of `error`.
+  const auto readLine = [&](std::string_view rawLine) -> bool {
     const std::string where = listName + ":" + std::to_string(lineNo) + ": ";
     auto fail = [&](const std::string& what) {
-      error = where + "error: " + what;
+      error += (error.empty() ? "" : "\n") + where + "error: " + what;
       return false;
     };
     const std::string_view line = Trim(rawLine);
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#') return true;
+    payload.SetLine(static_cast<uint32_t>(lineNo));
     std::vector<std::string_view> f = Split(line, '|');
     for (auto& field : f) field = Trim(field);
     if (f.size() < 3) return fail("expected source|destination|flags");
@@ -303,7 +308,7 @@ bool ReadFilesList(std::string_view text, const std::string& root, const std::st
     if (source.empty() || source == "-") {
       if (!exclusions.empty()) return fail("a folder record has nothing to exclude from");
       payload.Add({}, destination, flags, attributes, addon);
-      continue;
+      return true;
     }
 
     const bool pattern = HasWildcard(source);
@@ -328,7 +333,7 @@ bool ReadFilesList(std::string_view text, const std::string& root, const std::st
       if (!S_ISDIR(st.st_mode)) {
         if (!exclusions.empty()) return fail("exclusions apply to a folder or a pattern, not to one file");
         payload.Add(base, destination, flags, attributes, addon);
-        continue;
+        return true;
       }
     }
     if (destination.back() != '\\')
@@ -353,8 +358,13 @@ bool ReadFilesList(std::string_view text, const std::string& root, const std::st
     if (base.back() != '/') base += '/';
     const uint32_t folder = payload.AddFolder(base, destination);
     for (const auto& rel : records) payload.AddBelow(folder, rel, flags, attributes, addon);
+    return true;
+  };
+  for (std::string_view rawLine : Split(text, '\n')) {
+    ++lineNo;
+    readLine(rawLine);  // its error, if any, is in `error`
   }
-  return true;
+  return error.empty();
 }
 
 }  // namespace ekbuild

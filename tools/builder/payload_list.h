@@ -46,6 +46,9 @@ class PayloadList {
   [[nodiscard]] size_t size() const { return items_.size(); }
   [[nodiscard]] bool empty() const { return items_.empty(); }
   [[nodiscard]] bool IsAddon(size_t i) const { return (items_[i].bits & kAddon) != 0; }
+  // The line of files.lst the records added from now on come from (0: none).
+  void SetLine(uint32_t line) { line_ = line; }
+  [[nodiscard]] uint32_t LineOf(size_t i) const { return items_[i].line; }
   [[nodiscard]] PayloadFile operator[](size_t i) const;
 
  private:
@@ -57,6 +60,7 @@ class PayloadList {
     uint32_t textLen = 0;         // the source, or the relative path
     uint32_t destinationLen = 0;  // a record as it is: its destination, after the source
     uint32_t folder = 0;
+    uint32_t line = 0;  // of files.lst, for the author's checks
     uint16_t flagsLen = 0;
     uint8_t attributes = 0;
     uint8_t bits = 0;
@@ -65,6 +69,7 @@ class PayloadList {
   std::vector<std::string> blocks_;
   std::vector<std::pair<std::string, std::string>> folders_;
   std::vector<Item> items_;
+  uint32_t line_ = 0;
 };
 
 // Whether a relative path ("/" between names) matches a pattern: "*" is any
