@@ -248,6 +248,7 @@ TEST_F(Actions, CurrentUserWithoutRightsStaysInTheUsersOwnPlaces) {
 
 TEST_F(Actions, FailuresAreLoggedAndTheInstallationGoesOn) {
   Product p("actionsfail");
+  p.checked = false;  // records that fail on purpose, which the author's checks refuse
   const std::string id = p.guid().substr(1, 8);
   const std::string key = "Software\\EkTest" + p.guid();
   const std::string volatileKey = "HARDWARE\\DESCRIPTION\\System\\EkTest" + p.guid();

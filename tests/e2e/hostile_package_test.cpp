@@ -263,6 +263,7 @@ TEST_F(HostilePackage, DestinationsThatAreNoFilesAreRefused) {
   // each fails as a file that cannot be written, nothing is created for it,
   // and with -silentignoreerror the rest of the package installs.
   Product p("hostiledest");
+  p.checked = false;  // destinations the engine refuses, as the author's checks do
   p.withUninstaller = false;
   p.AddEnglish();
   p.SetIni(Product::StandardSetup() + "SetupParameters=-silentignoreerror\r\n");

@@ -365,6 +365,7 @@ TEST_F(Startup, ElevatedInstanceWithoutItsFolderStopsWithCode1) {
 
 TEST_F(Startup, MissingLanguageFileStopsWithCode4) {
   Product p("nolang");
+  p.checked = false;  // refused by the author's checks too
   // The only language file is not the configured one.
   p.AddConfigFile("Germanek.lng", "[Info]\r\nid=1031\r\n");
   const std::string pkg = p.Build();

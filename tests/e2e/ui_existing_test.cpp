@@ -207,6 +207,7 @@ TEST_F(UiExisting, UpdatePackageNeedsItsInstalledVersion) {
 
 TEST_F(UiExisting, MissingDataFileIsAskedForOrEndsWith11) {
   Product p("uidatafile");
+  p.checked = false;  // no extractor for the data file, which this test never reaches
   const std::string pkg = Package(p, "PackageType=1\r\nDataFileName=ekdata-missing.zip\r\n");
   RunResult silent = RunSetup(pkg, {{"/S"}});
   EXPECT_EQ(silent.exitCode, 11);

@@ -269,6 +269,7 @@ TEST_F(UiFlow, LicenseMessagesWithoutADocument) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     Product p("uilicmsg");
+    p.checked = false;  // licenses missing on purpose
     p.AddConfigFile("license.rtf", "{\\rtf1 x}");
     const std::string pkg = Package(p, "DialogLicense=1\r\n", c.section);
     UiSession ui(pkg);
@@ -441,6 +442,7 @@ TEST_F(UiFlow, LongTextsWrapInsteadOfRunningIntoEachOther) {
   lng.replace(lng.find(from), from.size(),
               "5=By installing this product, you confirm that you have read and that you agree to all of our");
   p.AddConfigFile("Englishek.lng", lng);
+  p.AddConfigFile("license.txt", "The license.\r\n");
   const std::string pkg = Package(
       p,
       "DialogLicense=1\r\nAppDescription=A long description of the product that needs more than one line "

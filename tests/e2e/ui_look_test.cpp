@@ -54,6 +54,7 @@ std::vector<int> RectOf(const std::string& r) {
 
 TEST_F(UiLook, TemplateKeysRestyleTheWindow) {
   Product p("uitemplate");
+  p.checked = false;  // a style in the wrong letters on purpose
   p.AddConfigFile("eklogo.bmp", Bmp(40, 30, 0x0000C000));
   const std::string pkg = Package(p, "CustomTemplate=1\r\nShowPublisher=1\r\nCopyright=Ek Test Ltd\r\n",
                                   "[GUI]\r\nFontName=Tahoma\r\nFormBorderless=1\r\nFormWidth=560\r\nFormHeight=400\r\n"
@@ -94,6 +95,7 @@ TEST_F(UiLook, TemplateKeysRestyleTheWindow) {
 
 TEST_F(UiLook, DesignedHeightAndUnknownValues) {
   Product p("uidesigned");
+  p.checked = false;  // values the engine cannot read, on purpose
   const std::string pkg =
       Package(p, "CustomTemplate=1\r\n",
               "[GUI]\r\nFormHeight=375\r\nHeaderColor=reddish\r\nFormColor=none\r\nHeaderStyle=Heavy\r\nButtonWidth=wide\r\n");
@@ -115,7 +117,9 @@ TEST_F(UiLook, DesignedHeightAndUnknownValues) {
 TEST_F(UiLook, DarkThemeFollowsTheUsersSetting) {
   const std::string key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
   Product p("uidark");
-  const std::string pkg = Package(p, "CustomTemplate=1\r\nDialogLicense=1\r\n", "[GUI]\r\nTheme=2\r\n");
+  p.AddConfigFile("license.txt", "The license.\r\n");
+  const std::string pkg = Package(p, "CustomTemplate=1\r\nDialogLicense=1\r\n",
+                                  "[GUI]\r\nTheme=2\r\n[License]\r\n(Default)=license.txt\r\n");
   struct Restore {
     std::string key;
     ~Restore() { WineOutput({"reg", "delete", key, "/v", "AppsUseLightTheme", "/f"}); }
