@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "starter_product.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -62,13 +64,16 @@ std::string Payload(std::mt19937& rng, size_t size) {
   return s;
 }
 
-// The product folder: config/eksetup.ini, and a payload folder taken whole.
+// The product folder: the starter product's configuration (it passes the
+// checks a build runs first), and a payload folder taken whole.
 std::string MakeProduct(const std::string& work, size_t smallFiles, uint64_t& payloadBytes) {
   const std::string dir = work + "/p" + std::to_string(smallFiles);
   fs::remove_all(dir);
-  fs::create_directories(dir + "/config");
-  WriteFile(dir + "/config/eksetup.ini", "[Setup]\r\nAppName=Bench\r\nAppVersion=1.0\r\n");
-  WriteFile(dir + "/config/Englishek.lng", "[Language]\r\nName=English\r\n");
+  std::string error;
+  if (!ekbuild::WriteStarterProduct(dir, "Bench", error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
   WriteFile(dir + "/files.lst", "payload|<InstallDir>\\|11\n");
   std::mt19937 rng(static_cast<uint32_t>(smallFiles));
   payloadBytes = 0;

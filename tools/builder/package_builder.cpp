@@ -367,17 +367,15 @@ bool LoadProductFolder(const std::string& folder, BuildOptions& o, std::string& 
 
 std::vector<Finding> CheckProductFolder(const std::string& folder, const BuildOptions& loaded) {
   std::vector<Finding> findings = CheckConfiguration(folder);
-  std::vector<PayloadLine> records;
-  records.reserve(loaded.payload.size());
   // The sources as files.lst names them: relative to the product folder.
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  for (size_t i = 0; i < loaded.payload.size(); ++i) {
+  const auto record = [&](size_t i) {
     const PayloadFile f = loaded.payload[i];
     std::string source = f.source;
     if (!prefix.empty() && source.compare(0, prefix.size(), prefix) == 0) source.erase(0, prefix.size());
-    records.push_back({static_cast<int>(loaded.payload.LineOf(i)), source, f.destination, std::string(f.flags), f.addon});
-  }
-  std::vector<Finding> payload = CheckPayload(records, folder);
+    return PayloadLine{static_cast<int>(loaded.payload.LineOf(i)), source, f.destination, std::string(f.flags), f.addon};
+  };
+  std::vector<Finding> payload = CheckPayload(loaded.payload.size(), record, folder);
   findings.insert(findings.end(), std::make_move_iterator(payload.begin()), std::make_move_iterator(payload.end()));
   return findings;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -1309,6 +1310,11 @@ std::vector<Finding> CheckConfiguration(const std::string& productFolder) {
 }
 
 std::vector<Finding> CheckPayload(const std::vector<PayloadLine>& records, const std::string& productFolder) {
+  return CheckPayload(records.size(), [&](size_t i) { return records[i]; }, productFolder);
+}
+
+std::vector<Finding> CheckPayload(size_t count, const std::function<PayloadLine(size_t)>& record,
+                                  const std::string& productFolder) {
   Findings out;
   const std::string list = "files.lst";
   // The configuration's variables and components, without its own findings.
@@ -1331,8 +1337,13 @@ std::vector<Finding> CheckPayload(const std::vector<PayloadLine>& records, const
       }
 
   const fs::path root(productFolder);
-  std::map<std::wstring, const PayloadLine*> byDestination;
-  for (const auto& r : records) {
+  // The first record of each destination by the hash of its folded text:
+  // eight bytes a file, not the text; a record of the same hash is made
+  // again to tell a real repeat from a collision.
+  std::unordered_map<uint64_t, size_t> byDestination;
+  byDestination.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const PayloadLine r = record(i);
     const bool folder = r.source.empty() || r.source == "-";
     if (!folder) {
       const fs::path source = fs::path(r.source);
@@ -1384,9 +1395,10 @@ std::vector<Finding> CheckPayload(const std::vector<PayloadLine>& records, const
 
     if (folder || d.back() == L'\\') continue;
     const std::wstring key = FoldCase(d);
-    const auto [it, fresh] = byDestination.emplace(key, &r);
+    const auto [it, fresh] = byDestination.emplace(std::hash<std::wstring>{}(key), i);
     if (fresh) continue;
-    const PayloadLine& first = *it->second;
+    const PayloadLine first = record(it->second);
+    if (FoldCase(W(first.destination)) != key) continue;  // only the hashes are alike
     if (markers && first.addon != r.addon) continue;
     out.Add(list, r.line, false,
             L"destination " + d + L" is also that of line " + ek::ToText(first.line) +

@@ -5,6 +5,8 @@
 // and follows the engine's own reading rules.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ struct PayloadLine {
 // Checks the payload records against the product folder (their sources) and
 // its configuration (components, variables). Findings are on files.lst.
 [[nodiscard]] std::vector<Finding> CheckPayload(const std::vector<PayloadLine>& records,
+                                                const std::string& productFolder);
+// The same for `count` records made one at a time by `record`: a product of
+// 100,000 files is checked without holding them all as PayloadLines.
+[[nodiscard]] std::vector<Finding> CheckPayload(size_t count, const std::function<PayloadLine(size_t)>& record,
                                                 const std::string& productFolder);
 
 }  // namespace ekbuild
