@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "base/zip_reader.h"
 #include "package_builder.h"
+#include "file_fixture.h"
 #include "zip_fixture.h"
 #include "zip_writer.h"
 
@@ -33,15 +34,8 @@ using ek::fixture::StringSink;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+std::string ReadAll(const std::string& path) { return ek::fixture::ReadFileText(path); }
+void WriteAll(const std::string& path, const std::string& bytes) { ek::fixture::WriteFileText(path, bytes); }
 
 void SetTime(const std::string& path, int64_t t) {
   utimbuf b{static_cast<time_t>(t), static_cast<time_t>(t)};

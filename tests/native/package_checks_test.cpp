@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "file_fixture.h"
 
 namespace ekbuild {
 namespace {
@@ -24,16 +25,8 @@ const std::string kIni = "config/eksetup.ini";
 const std::string kEnglish = "config/Englishek.lng";
 const std::string kGerman = "config/Germanek.lng";
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void Write(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+std::string Read(const fs::path& p) { return ek::fixture::ReadFileText(p); }
+void Write(const fs::path& p, const std::string& text) { ek::fixture::WriteFileText(p, text); }
 
 std::string Describe(const std::vector<Finding>& findings) {
   std::string s;

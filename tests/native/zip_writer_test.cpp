@@ -14,6 +14,7 @@
 
 #include "base/text.h"
 #include "base/zip_reader.h"
+#include "file_fixture.h"
 #include "zip_fixture.h"
 #include "zip_writer.h"
 
@@ -23,14 +24,8 @@ using ek::fixture::StringSink;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+std::string ReadAll(const std::string& path) { return ek::fixture::ReadFileText(path); }
+void WriteAll(const std::string& path, const std::string& bytes) { ek::fixture::WriteFileText(path, bytes); }
 
 // Text with long repeats across piece boundaries (so a piece that lost its
 // dictionary would be wrong), interleaved with incompressible stretches.

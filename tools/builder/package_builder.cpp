@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "package_builder.h"
 
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "base/file_record.h"
 #include "base/ini_document.h"
@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 namespace ekbuild {
 namespace {
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
 
 struct FileFacts {
   uint64_t size = 0;
@@ -165,7 +157,7 @@ bool PackageWriter::Begin(std::string& error) {
   State& s = *s_;
   const BuildOptions& o = s.o;
   std::string iniText;
-  if (!ReadFile(o.configTemplate, iniText)) {
+  if (!ReadFileBytes(o.configTemplate, iniText)) {
     error = "cannot read " + o.configTemplate;
     return false;
   }
@@ -357,7 +349,7 @@ bool LoadProductFolder(const std::string& folder, BuildOptions& o, std::string& 
   o.configFiles.insert(o.configFiles.end(), extra.begin(), extra.end());
   const std::string listPath = (root / "files.lst").string();
   std::string list;
-  if (!ReadFile(listPath, list)) return true;  // a product without payload
+  if (!ReadFileBytes(listPath, list)) return true;  // a product without payload
   std::vector<std::string> found;
   // Named as the author's checks name files: relative to the product folder.
   if (!ReadFilesList(list, folder, "files.lst", o.payload, error, found)) return false;

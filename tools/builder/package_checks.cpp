@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "package_checks.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <unordered_map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string_view>
 
 #include "base/config_schema.h"
@@ -32,14 +32,6 @@ constexpr size_t npos = std::wstring_view::npos;
 std::string U8(std::wstring_view text) { return ek::WideToUtf8(text); }
 std::wstring W(std::string_view text) { return ek::Utf8ToWide(text); }
 
-bool ReadBytes(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
 
 std::wstring_view Trimmed(std::wstring_view t) {
   size_t b = 0, e = t.size();
@@ -468,7 +460,7 @@ class ConfigurationCheck {
         if (e.is_regular_file(ec)) files_.push_back(W(e.path().filename().string()));
     std::sort(files_.begin(), files_.end());
     std::string bytes;
-    if (!ReadBytes(config / "eksetup.ini", bytes)) {
+    if (!ReadFileBytes(config / "eksetup.ini", bytes)) {
       out_.Add(kSetupPath, 0, true, L"missing: the package needs its configuration");
       return false;
     }
@@ -1172,10 +1164,10 @@ class ConfigurationCheck {
 
   void CheckLanguage(LanguageFile& lf) {
     std::string bytes;
-    if (!ReadBytes(root_ / "config" / fs::path(U8(lf.name) + "ek.lng"), bytes)) {
+    if (!ReadFileBytes(root_ / "config" / fs::path(U8(lf.name) + "ek.lng"), bytes)) {
       // Found with another case of its name: read it as listed.
       for (const auto& f : files_)
-        if (EqualsNoCase(f, lf.name + L"ek.lng")) ReadBytes(root_ / "config" / fs::path(U8(f)), bytes);
+        if (EqualsNoCase(f, lf.name + L"ek.lng")) ReadFileBytes(root_ / "config" / fs::path(U8(f)), bytes);
     }
     const ek::DecodedText t = ek::DecodeText(bytes, ek::TextEncoding::Ansi);
     if (t.encoding == ek::TextEncoding::Ansi) {

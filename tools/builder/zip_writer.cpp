@@ -99,9 +99,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-bool OutputFile::Flush() {
-  const unsigned char* p = buffer_.get();
-  size_t left = used_;
+bool OutputFile::WriteOut(const unsigned char* p, size_t left) {
   while (left > 0) {
     const ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -112,6 +110,11 @@ bool OutputFile::Flush() {
     p += n;
     left -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+bool OutputFile::Flush() {
+  if (!WriteOut(buffer_.get(), used_)) return false;
   used_ = 0;
   return true;
 }
@@ -126,17 +129,7 @@ bool OutputFile::Write(const void* data, size_t len) {
   if (used_ + len > kOutputBuffer && !Flush()) return false;
   if (len >= kOutputBuffer) {
     // Large pieces go out directly: no copy through the buffer.
-    size_t left = len;
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        errno_ = n < 0 ? errno : EIO;
-        return false;
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
+    if (!WriteOut(p, len)) return false;
   } else {
     std::memcpy(buffer_.get() + used_, p, len);
     used_ += len;

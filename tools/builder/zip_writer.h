@@ -44,6 +44,8 @@ class OutputFile {
   [[nodiscard]] std::string ErrorText() const;
 
  private:
+  // Every byte to the file, however many writes it takes.
+  bool WriteOut(const unsigned char* data, size_t len);
   bool Flush();
 
   int fd_ = -1;
