@@ -1,4 +1,3 @@
-#include "file_bytes.h"
 #include "package_builder.h"
 
 #include <sys/stat.h>
@@ -15,13 +14,13 @@
 #include "base/ini_document.h"
 #include "base/package_trailer.h"
 #include "base/text.h"
+#include "file_bytes.h"
 #include "zip_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace ekbuild {
 namespace {
-
 
 struct FileFacts {
   uint64_t size = 0;

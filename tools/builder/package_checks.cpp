@@ -1,19 +1,19 @@
-#include "file_bytes.h"
 #include "package_checks.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/config_schema.h"
 #include "base/expansion.h"
 #include "base/language_value.h"
 #include "base/text.h"
+#include "file_bytes.h"
 
 namespace ekbuild {
 namespace {
