@@ -61,24 +61,43 @@ bool LoadAndCheck(const std::string& product, ekbuild::BuildOptions& o, bool wer
   std::string error;
   std::vector<std::string> listWarnings;
   const bool loaded = ekbuild::LoadProductFolder(product, o, error, &listWarnings);
+  struct Line {
+    std::string path;
+    int line;
+    std::string text;
+  };
+  std::vector<Line> lines;
   size_t errors = 0, warnings = listWarnings.size();
   // The lines of files.lst that could be read are checked all the same.
   const std::vector<ekbuild::Finding> findings = ekbuild::CheckProductFolder(product, o);
-  // The configuration's findings, then those of files.lst (sorted by path).
-  const auto tell = [&](bool list) {
-    for (const auto& f : findings) {
-      if ((f.path == "files.lst") != list) continue;
-      std::fprintf(stderr, "%s\n", ekbuild::FormatFinding(f).c_str());
-      ++(f.error ? errors : warnings);
-    }
-  };
-  tell(false);
-  if (!loaded) {
-    Report(error);
-    errors += static_cast<size_t>(std::count(error.begin(), error.end(), '\n')) + 1;
+  for (const auto& f : findings) {
+    lines.push_back({f.path, f.line, ekbuild::FormatFinding(f)});
+    ++(f.error ? errors : warnings);
   }
-  for (const auto& w : listWarnings) std::fprintf(stderr, "%s\n", w.c_str());
-  tell(true);
+  // What reading files.lst found comes as "files.lst:LINE: ..." lines of
+  // their own: in the order of the file with the rest. Anything else (a
+  // missing eksetup.ini) the checks have told already.
+  const auto listLine = [&](const std::string& text) {
+    int n = 0;
+    if (std::sscanf(text.c_str(), "files.lst:%d:", &n) == 1) {
+      lines.push_back({"files.lst", n, text});
+      return true;
+    }
+    if (ekbuild::HasErrors(findings)) return false;
+    Report(text);
+    return true;
+  };
+  if (!loaded) {
+    for (size_t start = 0; start <= error.size();) {
+      const size_t end = std::min(error.find('\n', start), error.size());
+      if (listLine(error.substr(start, end - start))) ++errors;
+      start = end + 1;
+    }
+  }
+  for (const auto& w : listWarnings) listLine(w);
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.path != b.path ? a.path < b.path : a.line < b.line; });
+  for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.text.c_str());
   if (errors == 0 && (warnings == 0 || !werror)) return true;
   std::fprintf(stderr, "ekbuild: %zu error%s, %zu warning%s%s\n", errors, errors == 1 ? "" : "s", warnings,
                warnings == 1 ? "" : "s", errors == 0 ? " (--werror)" : "");
