@@ -45,6 +45,8 @@ struct Command {
   int show = platform::kSwShowNormal;
   bool wait = false;
   bool elevate = false;
+  // What the record asks of the stage's caller.
+  CommandOutcome outcome = CommandOutcome::GoOn;
 };
 
 bool YesOrPlus(const std::wstring& field) {
@@ -110,32 +112,38 @@ bool ConditionHolds(const std::wstring& condition) {
   return EqualsNoCaseAscii(left, right) != inequality;
 }
 
-void ShowInformation(const Command&, const std::wstring& text, const std::wstring&) {
+CommandOutcome ShowInformation(const Command&, const std::wstring& text, const std::wstring&) {
   if (!State().Silent) Box(text, platform::MsgIcon::Information, platform::MsgButtons::Ok);
+  return CommandOutcome::GoOn;
 }
 
-void AskThenRun(const Command& c, const std::wstring& text, const std::wstring& commandLine) {
+CommandOutcome AskThenRun(const Command& c, const std::wstring& text, const std::wstring& commandLine) {
   if (!State().Silent && Box(text, platform::MsgIcon::Question, platform::MsgButtons::YesNo) == platform::MsgResult::Yes)
     RunCommandLine(nullptr, commandLine, c.wait, false, c.elevate);
+  return CommandOutcome::GoOn;
 }
 
-void WarnThen(const std::wstring& text, bool& request) {
+CommandOutcome WarnThen(const std::wstring& text, CommandOutcome outcome) {
   if (!text.empty() && !State().Silent) Box(text, platform::MsgIcon::Warning, platform::MsgButtons::Ok);
-  request = true;
+  return outcome;
 }
 
-void Halt(const Command&, const std::wstring& text, const std::wstring&) { WarnThen(text, State().HaltRequested); }
-void Stop(const Command&, const std::wstring& text, const std::wstring&) { WarnThen(text, State().StopRequested); }
+CommandOutcome Halt(const Command&, const std::wstring& text, const std::wstring&) {
+  return WarnThen(text, CommandOutcome::Halt);
+}
+CommandOutcome Stop(const Command&, const std::wstring& text, const std::wstring&) {
+  return WarnThen(text, CommandOutcome::Stop);
+}
 
 struct ConditionalForm {
   std::wstring_view prefix;
   // The text between the parentheses (expanded) and what follows the ")".
-  void (*act)(const Command& c, const std::wstring& text, const std::wstring& rest);
+  CommandOutcome (*act)(const Command& c, const std::wstring& text, const std::wstring& rest);
 };
 const ConditionalForm kConditionalForms[] = {
     {L"MSG(", &ShowInformation}, {L"IFMSG(", &AskThenRun}, {L"HALT(", &Halt}, {L"STOP(", &Stop}};
 
-bool Condition(const Command& c) {
+bool Condition(Command& c) {
   if (!(c.command.size() > 5 && c.parameters.size() > 3 && StartsWithNoCase(c.command, L"IF "))) return false;
   if (!ConditionHolds(c.command.substr(3))) return true;
   if (EqualsNoCaseAscii(c.parameters, L"EXIT")) {
@@ -149,7 +157,7 @@ bool Condition(const Command& c) {
     const size_t close = text.find(L')');
     const std::wstring rest = close == std::wstring::npos ? std::wstring() : text.substr(close + 1);
     if (close != std::wstring::npos) text.resize(close);
-    form.act(c, ExpandVariables(text), rest);
+    c.outcome = form.act(c, ExpandVariables(text), rest);
     return true;
   }
   return true;
@@ -157,7 +165,7 @@ bool Condition(const Command& c) {
 
 // IFMSG(question) with a command line in the parameters: asked also in a
 // silent run.
-bool Question(const Command& c) {
+bool Question(Command& c) {
   if (!(c.command.size() > 7 && StartsWithNoCase(c.command, L"IFMSG(") && !c.parameters.empty())) return false;
   std::wstring q = c.command.substr(6);
   if (!q.empty() && q.back() == L')') q.pop_back();
@@ -168,18 +176,17 @@ bool Question(const Command& c) {
 
 // DOWNLOAD:url with the target file in the parameters; the download itself
 // logs why it failed.
-bool Download(const Command& c) {
+bool Download(Command& c) {
   if (!(c.command.size() >= 13 && StartsWithNoCase(c.command, L"DOWNLOAD:") && !c.parameters.empty())) return false;
   const std::wstring url = c.command.substr(c.command.find(L':') + 1);
   if (DownloadFile(url, NoQuotes(c.parameters), true)) return true;
-  auto& s = State();
-  if (Switch(L"-errorifdwnfail")) s.HadErrors = true;
-  if (Switch(L"-haltifdwnfail")) s.HaltRequested = true;
+  if (Switch(L"-errorifdwnfail")) State().HadErrors = true;
+  if (Switch(L"-haltifdwnfail")) c.outcome = CommandOutcome::Halt;
   return true;
 }
 
 // CMDVAR: the variables in the lines of a text file are expanded in place.
-bool SubstituteVariablesInFile(const Command& c) {
+bool SubstituteVariablesInFile(Command& c) {
   const std::wstring path = ExtendedPath(NoQuotes(c.parameters));
   if (!platform::FileExists(path)) return true;
   bool ok = false;
@@ -210,10 +217,10 @@ bool SubstituteVariablesInFile(const Command& c) {
 
 // GETVARIABLES: the [Variables] section evaluated afresh; without one the
 // record goes on to the next steps.
-bool GetVariables(const Command&) { return ReevaluateVariables(); }
+bool GetVariables(Command&) { return ReevaluateVariables(); }
 
 // SetCurrentDir: the folder of the parameters, or the installation folder.
-bool ChangeCurrentDirectory(const Command& c) {
+bool ChangeCurrentDirectory(Command& c) {
   const std::wstring folder = ExtendedPath(c.parameters.empty() ? State().InstallDir : NoQuotes(c.parameters));
   // A folder that cannot be entered leaves the current one; nothing reports it.
   if (platform::DirectoryExists(folder)) Ignore(platform::SetCurrentDir(folder));
@@ -222,7 +229,7 @@ bool ChangeCurrentDirectory(const Command& c) {
 
 // AddUninstall: one more file for the uninstaller; without a path the
 // record is no verb.
-bool AddFileForUninstaller(const Command& c) {
+bool AddFileForUninstaller(Command& c) {
   if (c.parameters.empty()) return false;
   AddToUninstallList(uninstall::kFiles, {c.parameters});
   return true;
@@ -231,7 +238,7 @@ bool AddFileForUninstaller(const Command& c) {
 // The setup's own verbs; false from a verb: the record goes on to the next steps.
 struct SetupVerb {
   std::wstring_view name;
-  bool (*run)(const Command& c);
+  bool (*run)(Command& c);
 };
 const SetupVerb kSetupVerbs[] = {
     {L"CMDVAR", &SubstituteVariablesInFile},
@@ -240,13 +247,13 @@ const SetupVerb kSetupVerbs[] = {
     {L"ADDUNINSTALL", &AddFileForUninstaller},
 };
 
-bool SetupVerbStep(const Command& c) {
+bool SetupVerbStep(Command& c) {
   for (const auto& verb : kSetupVerbs)
     if (EqualsNoCaseAscii(c.command, verb.name)) return verb.run(c);
   return false;
 }
 
-bool SystemVerbStep(const Command& c) {
+bool SystemVerbStep(Command& c) {
   const CommandVerb* verb = FindSystemVerb(c.command);
   if (!verb) return false;
   verb->run({c.parameters, State().NoLongPathPrefix});
@@ -254,7 +261,7 @@ bool SystemVerbStep(const Command& c) {
 }
 
 // ZIP:archive with the target folder in the parameters.
-bool ZipExtraction(const Command& c) {
+bool ZipExtraction(Command& c) {
   if (!(c.command.size() >= 6 && StartsWithNoCase(c.command, L"ZIP:") && !c.parameters.empty())) return false;
   auto& s = State();
   const std::wstring target = NoQuotes(c.parameters);
@@ -272,11 +279,11 @@ bool ZipExtraction(const Command& c) {
     platform::ShowMessage(r);
   }
   if (Switch(L"-errorifzipfail")) s.HadErrors = true;
-  if (Switch(L"-haltifzipfail")) s.HaltRequested = true;
+  if (Switch(L"-haltifzipfail")) c.outcome = CommandOutcome::Halt;
   return true;
 }
 
-bool OpenUrl(const Command& c) {
+bool OpenUrl(Command& c) {
   if (!IsUrlCommand(c.command)) return false;
   platform::ShellOpen(nullptr, L"", c.command, L"", c.show);
   return true;
@@ -284,12 +291,12 @@ bool OpenUrl(const Command& c) {
 
 // Whatever is left is a program; when it is waited for, LastExitCode tells
 // how it ended.
-bool StartProgram(const Command& c) {
+bool StartProgram(Command& c) {
   RunProcess(nullptr, ProgramOfCommand(c.command), c.parameters, c.show, c.wait, c.elevate, true);
   return true;
 }
 
-using Step = bool (*)(const Command& c);
+using Step = bool (*)(Command& c);
 constexpr Step kSteps[] = {&Condition,     &Question,      &Download, &SetupVerbStep,
                            &SystemVerbStep, &ZipExtraction, &OpenUrl,  &StartProgram};
 
@@ -307,16 +314,16 @@ std::wstring DescrambleField(std::wstring_view text) {
   return out;
 }
 
-void RunCommandRecord(int stage, std::wstring_view record) {
-  auto& s = State();
-  if (record.empty() || CommandsSuppressed()) return;
+CommandOutcome RunCommandRecord(int stage, std::wstring_view record) {
+  constexpr CommandOutcome kGoOn = CommandOutcome::GoOn;
+  if (record.empty() || CommandsSuppressed()) return kGoOn;
   std::vector<std::wstring> f = SplitRecord(record);
-  if (f.size() < kFieldCount) return;
+  if (f.size() < kFieldCount) return kGoOn;
   if (SetupBool(L"DataSens"))
     for (size_t i = 0; i < kFieldCount; ++i) f[i] = DescrambleField(f[i]);
-  if (!RunsOnThisSystem(f[5])) return;
+  if (!RunsOnThisSystem(f[5])) return kGoOn;
   const std::wstring stageText = ToUpperAscii(f[3]);
-  if (stage >= kBeforeInstallation && stage <= kAfterInstallation && stageText != kStageTexts[stage]) return;
+  if (stage >= kBeforeInstallation && stage <= kAfterInstallation && stageText != kStageTexts[stage]) return kGoOn;
 
   // At stage 6 "<ExitCode>" stays for the uninstaller, unless "-exitcodeun"
   // asks for the code known now.
@@ -326,33 +333,30 @@ void RunCommandRecord(int stage, std::wstring_view record) {
   c.parameters = keepExitCode ? ExpandKeepingExitCode(f[1]) : ExpandVariables(f[1]);
   if (stage == kUninstallRegistration) {
     RecordForUninstaller(stageText, c.command, c.parameters, f);
-    return;
+    return kGoOn;
   }
 
   c.show = ShowModeOf(f[2]);
   c.wait = YesOrPlus(f[4]);
   c.elevate = YesOrPlus(f[6]);
-  s.HaltRequested = false;
-  s.StopRequested = false;
   for (Step step : kSteps)
-    if (step(c)) return;
+    if (step(c)) break;
+  return c.outcome;
 }
 
-void BeginCommandStage() {
-  auto& s = State();
-  s.HaltRequested = false;
-  s.StopRequested = false;
-}
-
-void RunCommandStage(int stage) {
-  auto& s = State();
-  if (!Config().SectionExists(L"Commands")) return;
-  BeginCommandStage();
+CommandOutcome RunCommandStages(std::initializer_list<int> stages) {
+  if (!Config().SectionExists(L"Commands")) return CommandOutcome::GoOn;
   const size_t n = RecordCount(Config(), L"Commands");
   for (size_t i = 0; i < n; ++i) {
-    RunCommandRecord(stage, ReadRecord(Config(), L"Commands", i));
-    if (stage == kBeforeInstallation && s.HaltRequested) ExitSetup(5);
+    // The user closed the window while a command ran: no further one.
+    if (State().CancelRequested) return CommandOutcome::Stop;
+    // Read for each stage afresh: a command may change the records.
+    for (int stage : stages) {
+      const CommandOutcome outcome = RunCommandRecord(stage, ReadRecord(Config(), L"Commands", i));
+      if (outcome != CommandOutcome::GoOn) return outcome;
+    }
   }
+  return CommandOutcome::GoOn;
 }
 
 }  // namespace ek

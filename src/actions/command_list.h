@@ -1,6 +1,7 @@
 // [Commands] records run at fixed stages.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,18 +16,19 @@ enum CommandStage {
   kUninstallRegistration = 6,
 };
 
-// One record at one stage; the outcome is left in HaltRequested,
-// StopRequested, HadErrors and LastExitCode.
-void RunCommandRecord(int stage, std::wstring_view record);
-// Every loop over the records of a stage starts here: a halt or stop request
-// belongs to the stage that made it, so one left by an earlier stage (a stop
-// at an earlier click on Install) must not end this one before its first
-// record that runs. Within a stage the requests stay, so that a request made
-// at stage 2 is still seen after the stage-3 call for the same record.
-void BeginCommandStage();
-// Runs the records "0" .. count-1 at the stage; for stage 1 a halt ends setup
-// with exit code 5.
-void RunCommandStage(int stage);
+// What a command record asks of the one who runs it: go on with the next
+// record, stop (abandon the step it belongs to: the click on Install, the
+// OK of the options dialog) or halt (end the setup, or roll back an
+// installation). Each caller decides in one place what they mean for it.
+enum class CommandOutcome { GoOn, Stop, Halt };
+
+// One record at one stage; errors also show in HadErrors, a waited program's
+// code in LastExitCode.
+CommandOutcome RunCommandRecord(int stage, std::wstring_view record);
+// The records "0" .. count-1, each at the stages given in turn before the
+// next record; the first stop or halt ends the loop and is returned. A
+// close request (CancelRequested) stops it before the next record.
+CommandOutcome RunCommandStages(std::initializer_list<int> stages);
 // The reversible scrambling of the fields when [Setup] DataSens is set.
 std::wstring DescrambleField(std::wstring_view text);
 

@@ -29,7 +29,23 @@ namespace {
 
 void Warn(const std::wstring& text) { MessageOnMain(text, platform::MsgIcon::Warning); }
 
-void OpenOptions() { OpenOptionsDialog(); }
+// While the CLICK INSTALL commands run (a download may take minutes, with
+// the window live), a second click must not run them, or the installation,
+// again inside the first.
+bool g_commandsRunning = false;
+
+// The Install button's commands; a close request made meanwhile ends them
+// after the running command.
+CommandOutcome RunClickInstallCommands() {
+  auto& s = State();
+  s.CancelRequested = false;
+  g_commandsRunning = true;
+  MainForm().HoldForCommands(true);
+  const CommandOutcome outcome = RunCommandStages({kClickInstall});
+  g_commandsRunning = false;
+  MainForm().HoldForCommands(false);
+  return outcome;
+}
 
 bool ReloadDocuments() {
   auto& s = State();
@@ -148,6 +164,25 @@ void StartElevatedCopy() {
 
 }  // namespace
 
+bool ClickCommandsRunning() { return g_commandsRunning; }
+
+void InstallOrEnd() {
+  const int code = RunInstallation();
+  if (code == 0) return;
+  auto& s = State();
+  if (code == 9) WriteLog(L"ExitCode=9");
+  // An elevated copy leaves the temporary folder to the first one.
+  if (!s.Relaunched) FinalCleanup();
+  platform::ExitNow(static_cast<uint32_t>(code));
+}
+
+void OpenOptions(const std::wstring& caption) {
+  if (State().Silent) return;
+  // A halt from OK's commands ends the setup.
+  if (OptionsForm().Open(caption) == OptionsDialog::Result::Halted) ExitSetup(9);
+  MainForm().EnableInstall(true);
+}
+
 void ShowCompletionScreen() {
   auto& s = State();
   std::wstring title = ExpandVariables(LangText(L"SetupComplete", 0));
@@ -176,7 +211,7 @@ void BInstallClick() {
   if (s.InstallDir.size() < 2) {
     if (s.Silent) ExitSetup(5);
     Warn(ExpandVariables(LangText(L"DestinationFolder", 1)));
-    OpenOptions();
+    OpenOptions(ExpandVariables(LangText(L"Welcome", 3, L"Options")));
     return;
   }
   const wchar_t d0 = s.InstallDir[0];
@@ -198,33 +233,30 @@ void BInstallClick() {
   // A drop-down list that must be answered (a silent run takes what was prepared).
   if (!s.Silent && o.GroupBox3.visible && o.ComboBox1.enabled && OptionsForm().ComboSelection() == -1 &&
       !Switch(L"-allowemptycombobox")) {
-    OpenOptions();
+    OpenOptions(ExpandVariables(LangText(L"Welcome", 3, L"Options")));
     return;
   }
   if (o.GroupBox4.visible && !ComponentsSelected()) {
-    OpenOptions();
+    OpenOptions(ExpandVariables(LangText(L"Welcome", 3, L"Options")));
     return;
   }
   if (o.GroupBox5.visible && !s.UserInfoHidden && !s.Silent) {
-    OpenOptions();
+    OpenOptions(ExpandVariables(LangText(L"Welcome", 3, L"Options")));
     return;
   }
   if (Config().SectionExists(L"Commands")) {
-    MainForm().ShowOptionsLink(false);
-    BeginCommandStage();
-    const size_t n = RecordCount(Config(), L"Commands");
-    for (size_t i = 0; i < n; ++i) {
-      RunCommandRecord(4, ReadRecord(Config(), L"Commands", i));
-      if (s.HaltRequested) ExitSetup(5);
-      if (s.StopRequested) {
-        MainForm().ShowOptionsLink(true);
-        return;
-      }
+    const CommandOutcome outcome = RunClickInstallCommands();
+    if (s.CancelRequested) {
+      MainForm().Close();
+      return;
     }
-    MainForm().ShowOptionsLink(true);
+    // A halt ends the setup; a stop leaves the window as it was, for the
+    // user to change the options and click again.
+    if (outcome == CommandOutcome::Halt) ExitSetup(5);
+    if (outcome == CommandOutcome::Stop) return;
   }
   if (!s.NeedsElevation) {
-    RunInstallation();
+    InstallOrEnd();
     ShowCompletionScreen();
     return;
   }

@@ -69,6 +69,7 @@ class MainFormHost : public Host {
 void CreateMainWindow() {
   MainWindow::Events ev;
   ev.installClick = [] { BInstallClick(); };
+  ev.optionsClick = [](const std::wstring& caption) { OpenOptions(caption); };
   ev.closeQuery = [] { return FormCloseQuery(); };
   ev.closed = [] { FormClose(); };
   ev.activated = [] { FormActivate(); };
@@ -99,14 +100,16 @@ void CreateMainForm() {
 bool FormCloseQuery() {
   auto& s = State();
   if (!s.StartupDone) platform::ExitNow(0);
-  if (!MainForm().InstallEnabled() && !s.InstallationCompleted && SetupBool(L"Updater") &&
+  // The commands of a click on Install and the installation are asked about.
+  const bool busy = s.InstallRunning || ClickCommandsRunning();
+  if (!busy && !MainForm().InstallEnabled() && !s.InstallationCompleted && SetupBool(L"Updater") &&
       SetupBool(L"CheckUpdateBefore")) {
     if (IsProcessRunning(L"Updater.exe")) {
       TerminateFoundProcess(s.FoundProcessId);
       return false;
     }
   }
-  if (s.Silent || !s.InstallRunning) return true;
+  if (s.Silent || !busy) return true;
   if (MessageOnMain(ExpandVariables(LangText(L"Messages", 1, L"Cancel the installation?")), platform::MsgIcon::Question,
                     platform::MsgButtons::YesNo, 2, ExpandVariables(LangText(L"Messages", 0, L"Exit Setup"))) !=
       platform::MsgResult::No) {

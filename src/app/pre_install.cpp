@@ -471,7 +471,7 @@ void PreInstallFlow() {
   const bool checks = FindParam(L"/N") == 0;
   if (checks && !Switch(L"-checkreqaftercmd")) RunSystemChecks();
   s.DataFile.clear();
-  RunCommandStage(1);
+  if (RunCommandStages({kBeforeInstallation}) == CommandOutcome::Halt) ExitSetup(5);
   ExternalDataFile();
   if (checks && Switch(L"-checkreqaftercmd")) RunSystemChecks();
   ApplyOptionsDefaults();
@@ -504,7 +504,7 @@ void FormActivate() {
       for (size_t i = 0; i < h.components.size(); ++i)
         o.CheckListBox1.push_back(ComponentItem{ToText(static_cast<int64_t>(i)), h.components[i], true});
     }
-    RunInstallation();
+    InstallOrEnd();
     WindowPosition position;
     if (MainForm().Exists()) MainForm().form().GetPosition(position.left, position.top);
     IniDocument& mc = MutableConfig();

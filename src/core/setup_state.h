@@ -111,8 +111,6 @@ struct SetupState {
   bool CancelRequested = false;
   bool InstallationCompleted = false;
   bool HadErrors = false;
-  bool HaltRequested = false;
-  bool StopRequested = false;
   std::wstring LastExitCode = L"-1";
   int32_t VariablesResultCount = 0;
   uint32_t FoundProcessId = 0;

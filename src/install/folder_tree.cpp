@@ -1,7 +1,6 @@
 #include "install/folder_tree.h"
 
 #include "config/utilities.h"
-#include "install/install_journal.h"
 #include "platform/file_system.h"
 
 namespace ek {
@@ -15,14 +14,13 @@ size_t FolderScanStart(const std::wstring& path) {
 }
 
 std::optional<std::wstring> CreateMissingFolders(const std::wstring& path, size_t start,
+                                                 const std::function<void(const std::wstring&)>& ahead,
                                                  const std::function<void(const std::wstring&)>& created) {
   for (size_t p = start; p < path.size(); ++p) {
     if (path[p] != L'\\') continue;
     const std::wstring folder = path.substr(0, p);
     if (folder.empty() || platform::DirectoryExists(ExtendedPath(folder))) continue;
-    // Named before it exists: a setup killed right after leaves no folder
-    // that nobody knows about.
-    JournalFolderAhead(folder);
+    if (ahead) ahead(folder);
     if (!platform::CreateDirectoryOne(ExtendedPath(folder))) return folder;
     if (created) created(folder);
   }

@@ -11,10 +11,12 @@ namespace ek {
 // Index where the scan for folder levels starts: after "X:\", or after the
 // server name of "\\server\".
 size_t FolderScanStart(const std::wstring& path);
-// Creates every missing folder before a "\" of the path from `start` on and
-// calls `created` for each right after it exists. Returns the folder that
-// could not be created, or nothing when all exist now.
+// Creates every missing folder before a "\" of the path from `start` on,
+// calling `ahead` for each right before it is made and `created` right after
+// it exists. Returns the folder that could not be created, or nothing when
+// all exist now.
 std::optional<std::wstring> CreateMissingFolders(const std::wstring& path, size_t start,
+                                                 const std::function<void(const std::wstring&)>& ahead,
                                                  const std::function<void(const std::wstring&)>& created);
 
 }  // namespace ek

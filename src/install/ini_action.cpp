@@ -9,7 +9,7 @@
 #include "config/utilities.h"
 #include "config/variables.h"
 #include "core/failure_report.h"
-#include "install/folder_tree.h"
+#include "install/install_journal.h"
 #include "install/ini_file_editor.h"
 #include "install/uninstall_info.h"
 #include "platform/file_system.h"
@@ -47,7 +47,7 @@ void ApplyIniRecord(std::wstring_view record) {
   const bool existed = platform::FileExists(path);
   if (existingOnly && !existed) return;
   if (!existed && !platform::DirectoryExists(ExtendedPath(FolderPart(file)))) {
-    const auto failed = CreateMissingFolders(file, FolderScanStart(file), [&](const std::wstring& folder) {
+    const auto failed = CreateJournaledFolders(file, [&](const std::wstring& folder) {
       if (s.CreateUninstaller && recordIt) AddToUninstallList(uninstall::kFolders, {folder});
     });
     if (failed) {

@@ -20,11 +20,13 @@
 #include "core/setup_state.h"
 #include "install/association_action.h"
 #include "install/environment_action.h"
-#include "install/file_install.h"
+#include "install/file_stage.h"
 #include "install/ini_action.h"
 #include "install/install_journal.h"
+#include "install/installation.h"
 #include "install/others_action.h"
 #include "install/registry_action.h"
+#include "install/rollback.h"
 #include "install/shortcut_action.h"
 #include "install/uninstall_info.h"
 #include "install/uninstall_registration.h"
@@ -43,17 +45,6 @@ void Caption(std::wstring_view section, int index, std::wstring_view fallback, b
 
 void FinishingCaption() { Caption(L"Install", 10, L"Finishing setup..."); }
 
-std::wstring TempInfoPath() { return State().SetupTempDir + L"\\" + std::wstring(uninstall::kInfoFileName); }
-
-// The information file is the only record of what the installation did:
-// a failure to write it is told and marks the run.
-void SaveUninstallIni() {
-  auto& s = State();
-  if (!s.UninstallIni) return;
-  if (WriteInformationFile(TempInfoPath(), *s.UninstallIni)) return;
-  LogFailure(L"Unable to write file: " + TempInfoPath(), FailureCause());
-  s.HadErrors = true;
-}
 
 std::wstring RunKeyRoot() { return State().AllUsers ? L"HKLM\\SOFTWARE\\" : L"HKCU\\Software\\"; }
 
@@ -94,14 +85,15 @@ void ResetInstallState() {
 
 // An update extends the information file of the installed version; its
 // lists go on after their last numbers.
-void OpenInformationFile() {
+void OpenInformationFile(Installation& installation) {
   auto& s = State();
+  const std::wstring temp = installation.TempInfoPath();
   auto ini = std::make_unique<IniDocument>();
   if (s.UpdateMode) {
     const std::wstring old = InstalledInfoFilePath();
-    if (platform::FileExists(ExtendedPath(old)) && platform::CopyFileTo(ExtendedPath(old), TempInfoPath(), true)) {
+    if (platform::FileExists(ExtendedPath(old)) && platform::CopyFileTo(ExtendedPath(old), temp, true)) {
       bool ok = false;
-      DecodedText t = platform::ReadTextFile(TempInfoPath(), TextEncoding::Utf8, &ok);
+      DecodedText t = platform::ReadTextFile(temp, TextEncoding::Utf8, &ok);
       if (ok) {
         ini->Parse(t.text);
         s.FilesBase = NextListKey(*ini, uninstall::kFiles.section);
@@ -133,7 +125,7 @@ size_t CopyBlockSize(uint64_t total) {
 
 // The copy of the data archive; false when it could not be made. Its files
 // are closed when it returns, so that a failure can clean up after it.
-[[nodiscard]] bool CopyDataArchiveOut() {
+[[nodiscard]] bool CopyDataArchiveOut(const std::wstring& package) {
   auto& s = State();
   // A setup file stays below 4 GiB (Windows starts no larger program):
   // larger sizes are not cut to fit, they tell of a damaged package.
@@ -143,7 +135,7 @@ size_t CopyBlockSize(uint64_t total) {
     return false;
   }
   platform::File own;
-  if (!own.OpenRead(platform::ModulePath()) || !own.Seek(s.EngineSize)) return false;
+  if (!own.OpenRead(package) || !own.Seek(s.EngineSize)) return false;
   // The archive must lie inside the file, before the configuration and trailer.
   if (s.EngineSize + s.DataArchiveSize > own.Size()) {
     WriteLog(L"Error=Damaged package: the data archive reaches beyond the end of the setup file");
@@ -178,15 +170,15 @@ size_t CopyBlockSize(uint64_t total) {
 }
 
 // The data archive out of the own file, progress 0 to 30.
-void CopyDataArchive() {
+void CopyDataArchive(Installation& installation) {
   Caption(L"Install", 13, L"Extracting files...");
   platform::SleepMs(500);
-  if (!CopyDataArchiveOut()) FailDataArchive();
+  if (!CopyDataArchiveOut(installation.package)) EndInstallation(InstallationEnd::Kind::DataArchiveUnusable);
 }
 
-void CopyFiles() {
+void CopyFiles(Installation& installation) {
   Caption(L"Install", 2, L"Copying files...");
-  InstallFiles();
+  InstallFiles(installation);
   host().SetProgress(99);
 }
 
@@ -309,18 +301,9 @@ void RegisterComponents() {
 // Each record after the installation, then once more (as a command may have
 // changed it) for the uninstallation moments; a halt rolls back.
 void RunCommands() {
-  auto& s = State();
   if (!Config().SectionExists(L"Commands")) return;
-  BeginCommandStage();
-  const size_t n = RecordCount(Config(), L"Commands");
-  for (size_t i = 0; i < n; ++i) {
-    RunCommandRecord(kAfterInstallation, ReadRecord(Config(), L"Commands", i));
-    if (s.HaltRequested) {
-      s.HadErrors = true;
-      AbortInstall(false);
-    }
-    RunCommandRecord(kUninstallRegistration, ReadRecord(Config(), L"Commands", i));
-  }
+  if (RunCommandStages({kAfterInstallation, kUninstallRegistration}) == CommandOutcome::Halt)
+    EndInstallation(InstallationEnd::Kind::Abort);
   FinishingCaption();
 }
 
@@ -344,18 +327,25 @@ void RegisterProduct() {
   if (State().CreateUninstaller && SetupBool(L"ShowAddRemove")) RegisterUninstallEntry();
 }
 
-void SaveInformationFile() {
-  SaveUninstallIni();
-  State().UninstallIni.reset();
+// The information file is the only record of what the installation did:
+// a failure to write it is told and marks the run.
+void SaveInformationFile(Installation& installation) {
+  auto& s = State();
+  if (s.UninstallIni && !WriteInformationFile(installation.TempInfoPath(), *s.UninstallIni)) {
+    LogFailure(L"Unable to write file: " + installation.TempInfoPath(), FailureCause());
+    s.HadErrors = true;
+  }
+  s.UninstallIni.reset();
 }
 
 // The information file beside the uninstaller, or, without one, for the
 // updater when it has none yet.
-void HandOverInformationFile() {
+void HandOverInformationFile(Installation& installation) {
   auto& s = State();
+  const std::wstring temp = installation.TempInfoPath();
   if (s.CreateUninstaller) {
     const std::wstring target = InstalledInfoFilePath();
-    if (!platform::CopyFileTo(TempInfoPath(), ExtendedPath(target), true)) {
+    if (!platform::CopyFileTo(temp, ExtendedPath(target), true)) {
       LogFailure(L"Unable to write file: " + target, FailureCause());
       s.HadErrors = true;
     }
@@ -363,7 +353,7 @@ void HandOverInformationFile() {
     const std::wstring updaterIni = s.InstallDir + L"\\Updater.ini";
     // The updater finds its keys in the installation's folder another time.
     if (!platform::FileExists(ExtendedPath(updaterIni)))
-      Ignore(platform::CopyFileTo(TempInfoPath(), ExtendedPath(updaterIni), false));
+      Ignore(platform::CopyFileTo(temp, ExtendedPath(updaterIni), false));
   }
 }
 
@@ -384,37 +374,42 @@ void Finish() {
 
 struct InstallStep {
   const wchar_t* name;
-  void (*run)();
+  void (*run)(Installation&);
 };
+// A step that needs nothing of the installation's own.
+template <void (*Step)()>
+void Plain(Installation&) {
+  Step();
+}
 constexpr InstallStep kInstallSteps[] = {
-    {L"Start", &Start},
-    {L"ShowInstallScreen", &ShowInstallScreen},
-    {L"ResetInstallState", &ResetInstallState},
-    {L"RecoverInterruptedInstallations", &RecoverInterruptedInstallations},
+    {L"Start", &Plain<&Start>},
+    {L"ShowInstallScreen", &Plain<&ShowInstallScreen>},
+    {L"ResetInstallState", &Plain<&ResetInstallState>},
+    {L"RecoverInterruptedInstallations", &Plain<&RecoverInterruptedInstallations>},
     {L"OpenInformationFile", &OpenInformationFile},
-    {L"DropRecordedCommands", &DropRecordedCommands},
-    {L"WriteUninstallGeneralKeys", &WriteUninstallGeneralKeys},
-    {L"StartInstallJournal", &StartInstallJournal},
+    {L"DropRecordedCommands", &Plain<&DropRecordedCommands>},
+    {L"WriteUninstallGeneralKeys", &Plain<&WriteUninstallGeneralKeys>},
+    {L"StartInstallJournal", &Plain<&StartInstallJournal>},
     {L"CopyDataArchive", &CopyDataArchive},
     {L"CopyFiles", &CopyFiles},
-    {L"CreateShortcuts", &CreateShortcuts},
-    {L"RecordInformationFile", &RecordInformationFile},
-    {L"ExternalDataPackage", &ExternalDataPackage},
-    {L"CreateAssociations", &CreateAssociations},
-    {L"WriteRegistryValues", &WriteRegistryValues},
-    {L"WriteIniValues", &WriteIniValues},
-    {L"UpdaterStartupEntry", &UpdaterStartupEntry},
-    {L"LaunchOnStartupEntry", &LaunchOnStartupEntry},
-    {L"SetEnvironment", &SetEnvironment},
-    {L"RegisterComponents", &RegisterComponents},
-    {L"RunCommands", &RunCommands},
-    {L"AppPaths", &AppPaths},
-    {L"RegisterProduct", &RegisterProduct},
+    {L"CreateShortcuts", &Plain<&CreateShortcuts>},
+    {L"RecordInformationFile", &Plain<&RecordInformationFile>},
+    {L"ExternalDataPackage", &Plain<&ExternalDataPackage>},
+    {L"CreateAssociations", &Plain<&CreateAssociations>},
+    {L"WriteRegistryValues", &Plain<&WriteRegistryValues>},
+    {L"WriteIniValues", &Plain<&WriteIniValues>},
+    {L"UpdaterStartupEntry", &Plain<&UpdaterStartupEntry>},
+    {L"LaunchOnStartupEntry", &Plain<&LaunchOnStartupEntry>},
+    {L"SetEnvironment", &Plain<&SetEnvironment>},
+    {L"RegisterComponents", &Plain<&RegisterComponents>},
+    {L"RunCommands", &Plain<&RunCommands>},
+    {L"AppPaths", &Plain<&AppPaths>},
+    {L"RegisterProduct", &Plain<&RegisterProduct>},
     {L"SaveInformationFile", &SaveInformationFile},
     {L"HandOverInformationFile", &HandOverInformationFile},
-    {L"EndInstallJournal", &EndInstallJournal},
-    {L"ScheduleUpdater", &ScheduleUpdater},
-    {L"Finish", &Finish},
+    {L"EndInstallJournal", &Plain<&EndInstallJournal>},
+    {L"ScheduleUpdater", &Plain<&ScheduleUpdater>},
+    {L"Finish", &Plain<&Finish>},
 };
 
 // With EK_STEP_TIMES naming a file, each step's name, wall time in
@@ -441,52 +436,26 @@ class StepTimes {
 
 }  // namespace
 
-std::wstring InstalledInfoFilePath() {
-  const auto& s = State();
-  return s.InstallDir + L"\\" + ChangeExtension(s.UninstallFile, L".ini");
-}
+int RunInstallation() { return RunInstallation(platform::ModulePath()); }
 
-void FailDataArchive() {
-  auto& s = State();
-  ReleaseDataArchive();
-  EndInstallJournal();  // nothing has been installed
-  ReleaseDocuments();
-  s.UninstallIni.reset();
-  if (!s.Relaunched) FinalCleanup();
-  platform::ExitNow(1);
-}
-
-void AbortInstall(bool fromFileStage) {
-  auto& s = State();
-  // A halt after the file stage rolls back too: the copy of the data archive
-  // is still there to take the uninstaller from.
-  if (fromFileStage || !platform::FileExists(s.SetupTempDir + L"\\Uninstall.exe")) UnpackUninstallerForRollback();
-  ReleaseDataArchive();
-  s.SetupConfig.reset();
-  s.LanguageTexts.reset();
-  SaveUninstallIni();
-  s.UninstallIni.reset();
-  // Gone before the roll-back, so that the folders it marked can go too.
-  RemoveInstallationMark();
-  if (!s.UpdateMode) {
-    const std::wstring uninstaller = s.SetupTempDir + L"\\Uninstall.exe";
-    if (platform::FileExists(uninstaller))
-      RunProcess(nullptr, uninstaller, L"/T /S /R", platform::kSwShowNormal, true, false, true);
-  }
-  // Rolled back, or an update left as it is: nothing for a later run to finish.
-  EndInstallJournal();
-  s.HadErrors = true;
-  WriteLog(L"ExitCode=9");
-  if (!s.Relaunched) FinalCleanup();
-  platform::ExitNow(9);
-}
-
-void RunInstallation() {
+int RunInstallation(const std::wstring& package) {
+  Installation installation;
+  installation.package = package;
   StepTimes times;
-  for (const InstallStep& step : kInstallSteps) {
-    step.run();
-    times.Done(step.name);
+  try {
+    for (const InstallStep& step : kInstallSteps) {
+      step.run(installation);
+      times.Done(step.name);
+    }
+  } catch (const InstallationEnd& end) {
+    if (end.kind == InstallationEnd::Kind::DataArchiveUnusable) {
+      AbandonInstallation(installation);
+      return 1;
+    }
+    RollBackInstallation(installation);
+    return 9;
   }
+  return 0;
 }
 
 }  // namespace ek

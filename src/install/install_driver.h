@@ -6,16 +6,12 @@
 
 namespace ek {
 
-// Returns when all steps have run; does not return when the installation is
-// aborted (exit code 9) or the data archive cannot be copied (exit code 1).
-void RunInstallation();
-// Rolls back what the partial information file lists and exits with code 9.
-// fromFileStage: the uninstaller is unpacked from the data archive first.
-[[noreturn]] void AbortInstall(bool fromFileStage);
-// Ends the installation when the data archive cannot be prepared (code 1).
-[[noreturn]] void FailDataArchive();
-
-// The final place of the information file: InstallDir\<UninstallFile>.ini.
-std::wstring InstalledInfoFilePath();
+// Runs every step and returns the exit code the setup is to end with when
+// the installation ended early: 0 when every step ran, 9 when it was
+// aborted and rolled back, 1 when the data archive could not be prepared
+// (nothing was installed). Ending the process is the caller's.
+[[nodiscard]] int RunInstallation();
+// The same with the data archive of another setup file.
+[[nodiscard]] int RunInstallation(const std::wstring& package);
 
 }  // namespace ek

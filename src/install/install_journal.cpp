@@ -12,9 +12,8 @@
 #include "core/setup_log.h"
 #include "core/setup_state.h"
 #include "core/uninstall_journal.h"
-#include "install/file_install.h"
+#include "install/data_archive.h"
 #include "install/folder_tree.h"
-#include "install/install_driver.h"
 #include "install/uninstall_info.h"
 #include "platform/file_system.h"
 #include "platform/private_folder.h"
@@ -351,7 +350,7 @@ std::vector<std::wstring> MarkInstallationFolder() {
   // installation of the product replaces it at its end) or is not this
   // product's to mark.
   if (!uninstall::IsSafePath(path) || platform::FileExists(ExtendedPath(path))) return made;
-  const auto failed = CreateMissingFolders(path, FolderScanStart(path), [&](const std::wstring& folder) {
+  const auto failed = CreateJournaledFolders(path, [&](const std::wstring& folder) {
     made.push_back(folder);
     AddToUninstallList(uninstall::kFolders, {folder});
   });
@@ -380,6 +379,11 @@ void JournalFileAhead(const std::wstring& path) {
 void JournalFolderAhead(const std::wstring& path) {
   g_journal.Add(kAheadSection, L"folder", path);
   g_journal.Flush();
+}
+
+std::optional<std::wstring> CreateJournaledFolders(const std::wstring& path,
+                                                   const std::function<void(const std::wstring&)>& created) {
+  return CreateMissingFolders(path, FolderScanStart(path), &JournalFolderAhead, created);
 }
 
 void EndInstallJournal() {

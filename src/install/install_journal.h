@@ -10,6 +10,8 @@
 // short is deleted either way, so it is never kept or taken for installed.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ void BatchInstallJournal(bool batch);
 // folder about to be created.
 void JournalFileAhead(const std::wstring& path);
 void JournalFolderAhead(const std::wstring& path);
+// The missing folders of a path, each named in the journal before it is
+// made (a setup killed right after leaves no folder that nobody knows
+// about); `created` is called for each once it exists. Returns the folder
+// that could not be made.
+std::optional<std::wstring> CreateJournaledFolders(const std::wstring& path,
+                                                   const std::function<void(const std::wstring&)>& created);
 // The installation has ended or has been rolled back: the journal goes.
 void EndInstallJournal();
 

@@ -9,7 +9,7 @@
 #include "config/utilities.h"
 #include "config/variables.h"
 #include "core/failure_report.h"
-#include "install/folder_tree.h"
+#include "install/install_journal.h"
 #include "install/registry_action.h"
 #include "install/uninstall_info.h"
 #include "platform/file_system.h"
@@ -107,7 +107,7 @@ void CreateShortcut(std::wstring_view record) {
     d.target = updater;
   }
 
-  const auto failed = CreateMissingFolders(link, FolderScanStart(link), [&](const std::wstring& folder) {
+  const auto failed = CreateJournaledFolders(link, [&](const std::wstring& folder) {
     if (s.CreateUninstaller) AddToUninstallList(uninstall::kFolders, {folder});
   });
   // A shortcut that cannot be made is told but does not mark the run.

@@ -121,4 +121,9 @@ void WriteUninstallGeneralKeys() {
   }
 }
 
+std::wstring InstalledInfoFilePath() {
+  const auto& s = State();
+  return s.InstallDir + L"\\" + ChangeExtension(s.UninstallFile, L".ini");
+}
+
 }  // namespace ek

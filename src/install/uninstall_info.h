@@ -10,6 +10,8 @@ namespace ek {
 // The product, installation, uninstaller and updater keys, and the
 // [Messages] / [Updater] texts.
 void WriteUninstallGeneralKeys();
+// The final place of the information file: InstallDir\<UninstallFile>.ini.
+std::wstring InstalledInfoFilePath();
 // The product's key as the information file records it.
 std::wstring InformationFileGuid();
 // Writes an information file (UTF-8 with its mark) piece by piece, after a

@@ -412,7 +412,7 @@ void MainWindow::ChooseLanguage(const std::wstring& name) {
 }
 
 void MainWindow::LanguageClick() {
-  if (!created_ || !SpeedButton1->IsShowing()) return;
+  if (!created_ || !SpeedButton1->IsShowing() || !SpeedButton1->IsEnabled()) return;
   const Rect w = form_.WindowRect();
   MenuLng.Popup(form_, w.x + form_.Scale(SpeedButton1->Width()) / 2,
                 w.y + form_.Scale(SpeedButton1->Height()) + form_.Scale(20));
@@ -420,8 +420,7 @@ void MainWindow::LanguageClick() {
 
 void MainWindow::OptionsClick() {
   if (!created_ || !LOptions->IsShowing()) return;
-  OptionsForm().Open(LOptions->Text());
-  EnableInstall(true);
+  if (events_.optionsClick) events_.optionsClick(LOptions->Text());
 }
 
 void MainWindow::LicenseClick() { ShowLicense(); }
@@ -516,6 +515,12 @@ void MainWindow::EnableInstall(bool enabled) {
   }
 }
 bool MainWindow::InstallEnabled() const { return created_ && BInstall->IsEnabled(); }
+void MainWindow::HoldForCommands(bool hold) {
+  if (!created_) return;
+  BInstall->Enable(!hold);
+  SpeedButton1->Enable(!hold);
+  LOptions->Show(!hold);
+}
 void MainWindow::ShowOptionsLink(bool visible) {
   if (created_) LOptions->Show(visible);
 }

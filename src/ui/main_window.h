@@ -16,6 +16,8 @@ class MainWindow {
  public:
   struct Events {
     std::function<void()> installClick;
+    // The Options link (or its Alt key), with the link's caption.
+    std::function<void(const std::wstring& caption)> optionsClick;
     std::function<bool()> closeQuery;
     std::function<void()> closed;
     std::function<void()> activated;
@@ -64,6 +66,9 @@ class MainWindow {
   void SetWaitCursor(bool wait);
   void EnableInstall(bool enabled);
   bool InstallEnabled() const;
+  // While the commands of a click run (the window stays live): Install, the
+  // Options link and the language button cannot start anything again.
+  void HoldForCommands(bool hold);
   void ShowOptionsLink(bool visible);
   bool OptionsLinkVisible() const;
   void SetInstallCaption(const std::wstring& text);

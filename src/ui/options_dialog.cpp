@@ -73,12 +73,6 @@ OptionsDialog& OptionsForm() {
   return dialog;
 }
 
-void OpenOptionsDialog() {
-  if (State().Silent) return;
-  OptionsForm().Open(ExpandVariables(LangText(L"Welcome", 3, L"Options")));
-  MainForm().EnableInstall(true);
-}
-
 std::wstring ComponentField(size_t index, int field) {
   const std::wstring record = ReadRecord(Config(), L"Components", index);
   if (record.empty()) return {};
@@ -225,8 +219,13 @@ bool OptionsDialog::EnsureCreated() {
                     style))
     return false;
   platform::Form::Handlers h;
-  h.cancel = [this] { form_.EndModal(0); };
-  h.closed = [this] { form_.EndModal(0); };
+  // Escape and the close box wait for OK's commands to end.
+  h.cancel = [this] {
+    if (!commandsRunning_) form_.EndModal(static_cast<int>(Result::Closed));
+  };
+  h.closed = [this] {
+    if (!commandsRunning_) form_.EndModal(static_cast<int>(Result::Closed));
+  };
   h.activated = [this] {
     if (focusOk_) {
       focusOk_ = false;
@@ -489,9 +488,9 @@ void OptionsDialog::LayoutGroups() {
   form_.SetPosition(w.x, platform::ScreenHeight() / 2 - w.h / 2);
 }
 
-void OptionsDialog::Open(const std::wstring& caption) {
+OptionsDialog::Result OptionsDialog::Open(const std::wstring& caption) {
   auto& s = State();
-  if (!EnsureCreated()) return;
+  if (!EnsureCreated()) return Result::Closed;
   form_.SetCaption(caption);
   SyncFromState();
   ApplyTexts();
@@ -502,9 +501,9 @@ void OptionsDialog::Open(const std::wstring& caption) {
   LayoutGroups();
   form_.CenterOnMonitor();
   focusOk_ = true;
-  form_.ShowModal();
   // Escape or the close box keep the state fields but not the ticks: the
   // controls as the user left them are what the installation reads.
+  return static_cast<Result>(form_.ShowModal());
 }
 
 platform::MsgResult OptionsDialog::Box(const std::wstring& text, platform::MsgIcon icon, platform::MsgButtons buttons,
@@ -608,6 +607,8 @@ void OptionsDialog::ComboChanged() {
 }
 
 bool OptionsDialog::ButtonOKClick() {
+  // Enter in the folder field while OK's commands run.
+  if (commandsRunning_) return false;
   auto& s = State();
   auto& o = s.Options;
   const std::wstring mainCaption = MainForm().Caption();
@@ -707,21 +708,20 @@ bool OptionsDialog::ButtonOKClick() {
     }
   }
 
-  if (Config().SectionExists(L"Commands")) {
-    const size_t n = RecordCount(Config(), L"Commands");
-    for (size_t i = 0; i < n; ++i) {
-      const std::wstring record = ReadRecord(Config(), L"Commands", i);
-      // Each stage's outcome is looked at before the next stage runs.
-      for (int stage : {static_cast<int>(kAtUserInformationDialog), static_cast<int>(kAtFolderSelectDialog)}) {
-        RunCommandRecord(stage, record);
-        if (s.HaltRequested) ExitSetup(9);
-        if (s.StopRequested) return false;
-      }
-    }
+  // A download may run for minutes with the dialog live: OK waits meanwhile.
+  commandsRunning_ = true;
+  ButtonOK->Enable(false);
+  const CommandOutcome outcome = RunCommandStages({kAtUserInformationDialog, kAtFolderSelectDialog});
+  commandsRunning_ = false;
+  ButtonOK->Enable(true);
+  if (outcome == CommandOutcome::Halt) {
+    form_.EndModal(static_cast<int>(Result::Halted));
+    return false;
   }
+  if (outcome == CommandOutcome::Stop) return false;
   if (GroupBox5->IsVisible()) s.UserInfoHidden = true;
   o.RadioGroup1.checked = RadioGroup1->ItemIndex() == 1;
-  form_.EndModal(1);
+  form_.EndModal(static_cast<int>(Result::Accepted));
   return true;
 }
 

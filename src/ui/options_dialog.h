@@ -18,8 +18,11 @@ class OptionsDialog {
   // Every caption and list of the dialog (LoadOptionsTexts); also sets the
   // drop-down choice, the component texts and, with CalcCompoSize, TotalSize.
   void LoadOptionsTexts();
+  // How the dialog was left: closed without OK, with OK, or by a command
+  // that halts the setup (the opener decides what that means).
+  enum class Result { Closed = 0, Accepted = 1, Halted = 2 };
   // Opens the dialog modally with this caption (the Options link's).
-  void Open(const std::wstring& caption);
+  Result Open(const std::wstring& caption);
   // The font the dialog takes over from a main window with its own font.
   void SetFont(const std::wstring& face, int points);
 
@@ -31,8 +34,11 @@ class OptionsDialog {
   // else the prepared choice.
   [[nodiscard]] int ComboSelection() const;
 
-  // The OK button; false when a check kept the dialog open.
+  // The OK button; false when a check or a command kept the dialog open.
   bool ButtonOKClick();
+  // The commands that OK runs; while they run the dialog can be neither
+  // confirmed again nor closed under them.
+  [[nodiscard]] bool CommandsRunning() const { return commandsRunning_; }
 
  private:
   bool EnsureCreated();
@@ -63,6 +69,7 @@ class OptionsDialog {
 
   bool created_ = false;
   bool focusOk_ = false;
+  bool commandsRunning_ = false;
   platform::FontStyle font_{L"Verdana", 8};
   platform::Form form_;
   platform::RadioGroup* RadioGroup1 = nullptr;
@@ -93,11 +100,6 @@ class OptionsDialog {
 };
 
 OptionsDialog& OptionsForm();
-
-// Opens the options dialog from the Install button (the folder, the
-// drop-down list, the components or the user information need the user);
-// a silent run shows no dialog.
-void OpenOptionsDialog();
 
 // The installation folder as OK completes it (the text trimmed, without a
 // trailing "\"): a drive letter becomes its root; a path without a drive or

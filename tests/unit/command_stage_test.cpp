@@ -39,7 +39,6 @@ TEST_F(CommandStages, AStopEndsOnlyTheClickThatMadeIt) {
              L"2=IF 1=1*?STOP()*?HIDE*?CLICK INSTALL*?*?*?\r\n");
   State().InstallDir = elsewhere.path();
   BInstallClick();
-  EXPECT_TRUE(State().StopRequested);
   EXPECT_TRUE(EqualsNoCase(StripTrailingBackslash(platform::CurrentDirectory()), marked.path()));
   ASSERT_TRUE(platform::SetCurrentDir(elsewhere.path()));
   BInstallClick();

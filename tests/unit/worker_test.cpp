@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../native/zip_fixture.h"
-#include "install/file_install.h"
+#include "install/data_archive.h"
 #include "platform/file_system.h"
 #include "setup_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "install/file_install.h"
+#include "install/file_stage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +22,8 @@
 #include "core/host.h"
 #include "core/setup_log.h"
 #include "core/setup_state.h"
-#include "install/folder_tree.h"
-#include "install/install_driver.h"
 #include "install/install_journal.h"
+#include "install/installation.h"
 #include "install/uninstall_info.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -62,228 +61,9 @@ struct Settings {
   }
 };
 
-// The copied data archive, open for the whole stage.
-struct DataArchive {
-  platform::File file;
-  std::unique_ptr<platform::FileByteSource> source;
-  ZipReader zip;
-  // The entries named by a record number (decimal, as the record's key),
-  // sorted by it: eight bytes a file. Folder records have no entry, so the
-  // numbers need not be dense.
-  struct Numbered {
-    uint32_t number;
-    uint32_t entry;
-  };
-  std::vector<Numbered> byNumber;
-
-  // The reason it cannot be read, when the file opens but the archive is
-  // refused: the package is damaged.
-  ZipError refused = ZipError::None;
-
-  bool Open(const std::wstring& path) {
-    if (!file.OpenRead(path)) return false;
-    source = std::make_unique<platform::FileByteSource>(file);
-    return Read();
-  }
-  // The archive as it lies inside another file (the setup file itself).
-  bool OpenWithin(const std::wstring& path, uint64_t offset, uint64_t size) {
-    if (!file.OpenRead(path)) return false;
-    source = std::make_unique<platform::FileByteSource>(file, offset, size);
-    return Read();
-  }
-  bool Read() {
-    refused = zip.Open(*source);
-    if (refused != ZipError::None) return false;
-    const auto& entries = zip.Entries();
-    byNumber.clear();
-    byNumber.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-      // The record's text form exactly: "7", never "07" or "+7".
-      const std::wstring& name = entries[i].name;
-      const auto n = ParseUnsignedDecimal(name);
-      if (n && *n < UINT32_MAX && ToText(static_cast<int64_t>(*n)) == name)
-        byNumber.push_back({static_cast<uint32_t>(*n), static_cast<uint32_t>(i)});
-    }
-    // Of equal names the first entry counts.
-    std::stable_sort(byNumber.begin(), byNumber.end(),
-                     [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
-    return true;
-  }
-  const ZipEntry* Entry(size_t record) const {
-    const auto it = std::lower_bound(byNumber.begin(), byNumber.end(), record,
-                                     [](const Numbered& a, size_t n) { return a.number < n; });
-    if (it == byNumber.end() || it->number != record) return nullptr;
-    return &zip.Entries()[it->entry];
-  }
-  void Close() {
-    source.reset();
-    file.Close();
-  }
-};
-
-DataArchive* g_archive = nullptr;
-// The stage's second thread: it inflates large entries ahead and closes
-// the written files.
-platform::Worker* g_worker = nullptr;
-platform::FileCloser* g_closer = nullptr;  // on g_worker
-// A large entry is being inflated on the worker: the files queued before it
-// are closed, and a drain from within its writing (a way out taken from a
-// window message) would wait for the entry that waits for it.
-bool g_inflatingAhead = false;
-
-// Every file the stage wrote is closed: before a destination is looked at
-// in any other way than by its name, before a question, and on every way
-// out.
-void DrainClosedFiles() {
-  if (g_closer && !g_inflatingAhead) g_closer->Drain();
-}
-
-std::wstring ArchivePath() { return State().SetupTempDir + L"\\ekdatafile.zip"; }
-
-// Why an entry could not be written: the Windows cause of a failed write,
-// or the damage of the package itself.
-struct ExtractFailure {
-  std::wstring cause;
-  ZipError damage = ZipError::None;  // not None: the archive, not the disk, failed
-  bool existed = false;              // CreateMode::OnlyIfAbsent found a file there
-};
-
-// How the file is made: over one that may be there, where none is known to
-// be (the name is then looked up once, not twice), or only where none is.
-enum class CreateMode { Replace, Absent, OnlyIfAbsent };
-
-// Pending window messages at most every few hundredths of a second: often
-// enough for the window to repaint and a close request to come through,
-// without a round trip to the window system for each of thousands of small
-// files.
-class MessagePacer {
- public:
-  void Pump() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(20)) return;
-    last_ = now;
-    host().Pump();
-  }
-
- private:
-  std::chrono::steady_clock::time_point last_{};
-};
-
-MessagePacer g_pacer;
-
-// A file being written, with the window kept alive between its pieces.
-class PacedFileSink : public ByteSink {
- public:
-  explicit PacedFileSink(platform::File& file) : file_(file) {}
-  bool Write(const void* data, size_t len) override {
-    if (!file_.Write(data, len)) return false;
-    g_pacer.Pump();
-    return true;
-  }
-
- private:
-  platform::File& file_;
-};
-
-// Passes the data on and computes its checksum on the way.
-class ChecksumSink : public ByteSink {
- public:
-  explicit ChecksumSink(ByteSink& sink) : sink_(sink) {}
-  bool Write(const void* data, size_t len) override {
-    crc = Crc32(crc, data, len);
-    return sink_.Write(data, len);
-  }
-  unsigned char* NextPiece(size_t len) override { return sink_.NextPiece(len); }
-  uint32_t crc = 0;
-
- private:
-  ByteSink& sink_;
-};
-
-}  // namespace
-
-ZipError ExtractAhead(platform::Worker& worker, ZipReader& zip, const ZipEntry& entry, ByteSink& sink) {
-  ChecksumSink checked(sink);
-  ZipError inflated = ZipError::None;
-  const bool written = platform::RelayAhead(
-      worker, [&](ByteSink& pieces) { inflated = zip.Extract(entry, pieces, ZipReader::CrcCheck::ByCaller); },
-      checked, ZipReader::kPieceSize, 2);
-  // The sink's own failure comes first: the reader only saw it stop.
-  if (!written) return ZipError::WriteFailed;
-  if (inflated != ZipError::None) return inflated;
-  return checked.crc == entry.crc32 ? ZipError::None : ZipError::CrcMismatch;
-}
-
-namespace {
-
-// Entries from this size on are inflated on a second thread while the
-// written pieces go to the disk; a smaller one is done before a thread
-// would have started.
-constexpr uint64_t kInflateAheadFrom = 1024 * 1024;
-
-// Writes one entry to an exact path, with the stored time and attributes.
-// With a closer, the written file is closed there.
-[[nodiscard]] bool ExtractEntryTo(DataArchive& a, const ZipEntry& e, const std::wstring& dest, bool setTime, bool setAttributes,
-                    ExtractFailure* failure = nullptr, CreateMode mode = CreateMode::Replace,
-                    platform::FileCloser* closer = nullptr) {
-  platform::File out;
-  bool existed = false;
-  const bool created = mode == CreateMode::Replace ? out.Create(dest)
-                       : mode == CreateMode::Absent ? out.CreateAbsent(dest)
-                                                    : out.CreateNew(dest, &existed);
-  if (!created) {
-    if (failure) {
-      failure->existed = existed;
-      if (!existed) failure->cause = FailureCause();
-    }
-    return false;
-  }
-  PacedFileSink sink(out);
-  ZipError err;
-  if (e.uncompressedSize >= kInflateAheadFrom) {
-    platform::Worker own;
-    if (g_closer) g_closer->Post();  // closed before the entry starts
-    g_inflatingAhead = true;
-    err = ExtractAhead(g_worker ? *g_worker : own, a.zip, e, sink);
-    g_inflatingAhead = false;
-  } else {
-    err = a.zip.Extract(e, sink);
-  }
-  if (failure) {
-    if (err == ZipError::WriteFailed) failure->cause = FailureCause();
-    else if (err != ZipError::None) failure->damage = err;
-  }
-  if (err != ZipError::None) {
-    out.Close();
-    // A damaged entry must not leave a file that looks installed; what
-    // cannot be deleted is replaced or reported by the caller.
-    Ignore(platform::DeleteFileAt(dest));
-    return false;
-  }
-  std::optional<uint64_t> time;
-  std::optional<uint32_t> attributes;
-  if (setTime) time = platform::DosTimeToFileTime(e.dosDate, e.dosTime);
-  if (setAttributes && e.HostIsDos()) attributes = e.externalAttributes & 0x27;  // read-only, hidden, system, archive
-  // Both through the open file, in one call; when that is refused, each on
-  // its own by the path. A time or attributes that cannot be set leave the
-  // file installed as it is.
-  const bool stamped = out.SetTimeAndAttributes(time, attributes);
-  if (stamped && closer) {
-    closer->Close(std::move(out));
-    return true;
-  }
-  out.Close();
-  if (!stamped) {
-    if (time) Ignore(platform::SetLastWriteTime(dest, *time));
-    if (attributes) Ignore(platform::SetAttributes(dest, *attributes ? *attributes : platform::kAttrNormal));
-  }
-  return true;
-}
-
-[[noreturn]] void Abort() {
-  UnpackUninstallerForRollback();  // it closes the written files too (ReleaseDataArchive)
-  AbortInstall(false);
-}
+// The roll-back, in the install driver, takes the uninstaller from the
+// archive that is still open.
+[[noreturn]] void Abort() { EndInstallation(InstallationEnd::Kind::Abort); }
 
 platform::MsgResult Box(const std::wstring& text, const std::wstring& caption, platform::MsgButtons buttons,
                         int defaultButton = 1) {
@@ -338,8 +118,9 @@ struct ComponentExclusions {
 class FileStage {
  public:
   // `madeFolders`: folders that this installation made before the stage.
-  FileStage(DataArchive& archive, const std::vector<std::wstring>& madeFolders)
-      : archive_(archive),
+  FileStage(Installation& installation, const std::vector<std::wstring>& madeFolders)
+      : installation_(installation),
+        archive_(installation.archive),
         settings_(Settings::FromSwitches()),
         exclusions_(ComponentExclusions::FromOptions()),
         total_(FileCount()),
@@ -393,7 +174,7 @@ class FileStage {
 
     if (!folderRecord) {
       host().SetProgress(30 + static_cast<int>(std::lround(static_cast<double>(i) * 70.0 / total_)));
-      g_pacer.Pump();
+      pacer_.Pump();
       if (!inMadeFolder && platform::FileExists(xd) && !ClearExisting(i, d, xd, record, recordIt, absent)) return;
     }
     if (folderRecord || !FolderExists(FolderPart(d))) {
@@ -413,7 +194,7 @@ class FileStage {
   // record ends.
   bool ClearExisting(int i, const std::wstring& d, const std::wstring& xd, const FileRecord& record, bool& recordIt,
                      bool& absent) {
-    DrainClosedFiles();  // it may be one this stage wrote
+    installation_.DrainClosedFiles();  // it may be one this stage wrote
     if (recordIt && settings_.keepExistingOutOfList) recordIt = false;
     return ClearExistingFile(i, d, xd, record.Overwrite(), absent);
   }
@@ -453,7 +234,7 @@ class FileStage {
   OverwriteMode NewerOrKept(int i, const std::wstring& xd) {
     const ZipEntry* e = archive_.Entry(static_cast<size_t>(i));
     const std::wstring temp = State().SetupTempDir + L"\\" + ToText(i);
-    if (!e || !ExtractEntryTo(archive_, *e, temp, false, false)) return OverwriteMode::Replace;
+    if (!e || !ExtractEntryTo(archive_, *e, temp)) return OverwriteMode::Replace;
     const bool newer = IsNewerFile(temp, xd, platform::DosTimeToFileTime(e->dosDate, e->dosTime));
     Ignore(platform::DeleteFileAt(temp));  // goes with the temporary folder at the latest
     return newer ? OverwriteMode::Replace : OverwriteMode::Keep;
@@ -482,7 +263,7 @@ class FileStage {
   // Returns false when the record is to be skipped (the error was accepted).
   bool CreateFoldersFor(const std::wstring& d, const std::wstring& raw, bool recordIt) {
     auto& s = State();
-    const auto failed = CreateMissingFolders(d, FolderScanStart(d), [&](const std::wstring& folder) {
+    const auto failed = CreateJournaledFolders(d, [&](const std::wstring& folder) {
       madeFolders_.insert(folder);
       if (s.CreateUninstaller && recordIt) AddToUninstallList(uninstall::kFolders, {folder});
     });
@@ -490,7 +271,7 @@ class FileStage {
       knownFolder_ = FolderPart(d);
       return true;
     }
-    DrainClosedFiles();
+    installation_.DrainClosedFiles();
     const std::wstring& folder = *failed;
     LogFailure(L"Error creating folder: " + folder, FailureCause());
     const std::wstring e = LangText(L"Messages", 13);
@@ -510,7 +291,7 @@ class FileStage {
   // a running program is ended, the read-only attribute cleared, a library
   // unregistered. Every step is an attempt; the copy reports what stays.
   void FreeFileInTheWay(const std::wstring& d, const std::wstring& xd) {
-    DrainClosedFiles();
+    installation_.DrainClosedFiles();
     if (!platform::FileExists(xd)) return;
     const std::wstring name = FileNamePart(d);
     const std::wstring ext = FoldCase(ExtensionPart(d));
@@ -545,12 +326,18 @@ class FileStage {
       if (e) JournalFileAhead(d);
       // The file is closed on the second thread, unless its creation time is
       // still to be set by name.
-      platform::FileCloser* closer = settings_.stampCreation ? nullptr : g_closer;
-      if (e && ExtractEntryTo(archive_, *e, xd, settings_.setModifyTime, settings_.setAttributes, &failure, mode, closer)) {
+      ExtractOptions options;
+      options.setTime = settings_.setModifyTime;
+      options.setAttributes = settings_.setAttributes;
+      options.mode = mode;
+      options.worker = installation_.worker ? &*installation_.worker : nullptr;
+      options.closer = settings_.stampCreation || !installation_.closer ? nullptr : &*installation_.closer;
+      options.pacer = &pacer_;
+      if (e && ExtractEntryTo(archive_, *e, xd, options, &failure)) {
         // Only a courtesy to tools that look at creation times.
         if (settings_.stampCreation) Ignore(platform::SetCreationTimeNow(xd));
         if (s.CreateUninstaller && recordIt) AddToUninstallList(uninstall::kFiles, {d});
-        g_pacer.Pump();
+        pacer_.Pump();
         if (total_ < 50) platform::SleepMs(100);
         return false;
       }
@@ -570,7 +357,7 @@ class FileStage {
   // Ignore (a silent run aborts, or ignores with -silentignoreerror). True
   // when the user asks to try again; an abort does not return.
   bool RetryAfterFailure(const std::wstring& d, bool fileStillThere) {
-    DrainClosedFiles();
+    installation_.DrainClosedFiles();
     auto& s = State();
     std::wstring message = FormatAndExpand(LangText(L"Messages", 14, L"Error creating file:"), d);
     if (fileStillThere)
@@ -587,7 +374,9 @@ class FileStage {
     return false;
   }
 
+  Installation& installation_;
   DataArchive& archive_;
+  MessagePacer pacer_;
   const Settings settings_;
   const ComponentExclusions exclusions_;
   const int total_;
@@ -618,78 +407,21 @@ bool IsNewerFile(const std::wstring& newFile, const std::wstring& installedFile,
   return *entryTime > *old;
 }
 
-void UnpackUninstallerForRollback() {
+void InstallFiles(Installation& installation) {
   auto& s = State();
-  const int index = SetupInt(L"UninstallIndex", -1);
-  if (index != -1) {
-    DataArchive local;
-    DataArchive* a = g_archive ? g_archive : &local;
-    // Without the uninstaller the roll-back does not start; the abort goes on.
-    if (a == g_archive || local.Open(ArchivePath())) {
-      if (const ZipEntry* e = a->Entry(static_cast<size_t>(index)))
-        Ignore(ExtractEntryTo(*a, *e, s.SetupTempDir + L"\\Uninstall.exe", false, false));
-    }
-    local.Close();
-  }
-  ReleaseDataArchive();
-}
-
-void ReleaseDataArchive() {
-  DrainClosedFiles();
-  if (g_archive) g_archive->Close();
-  g_archive = nullptr;
-}
-
-void InstallFiles() {
-  auto& s = State();
-  DataArchive archive;
   // A product without payload may ship no data archive at all.
-  if (!archive.Open(ArchivePath()) && s.DataArchiveSize != 0) {
-    if (archive.refused != ZipError::None)
-      WriteLog(std::wstring(L"Error=Damaged package: the data archive: ") + ZipErrorText(archive.refused));
-    // The process ends without unwinding: the copy must be closed to go.
-    archive.Close();
-    FailDataArchive();
+  if (!installation.archive.Open(DataArchivePath()) && s.DataArchiveSize != 0) {
+    if (installation.archive.Refused() != ZipError::None)
+      WriteLog(std::wstring(L"Error=Damaged package: the data archive: ") + ZipErrorText(installation.archive.Refused()));
+    EndInstallation(InstallationEnd::Kind::DataArchiveUnusable);
   }
-  g_archive = &archive;
-  platform::Worker worker;
-  // Sixteen files to a wake of the worker (batches of one to 64 files took
-  // about the same time).
-  platform::FileCloser closer(worker, 16);
-  g_worker = &worker;
-  g_closer = &closer;
+  installation.OpenFileStage();
   const std::vector<std::wstring> made = MarkInstallationFolder();
   BatchInstallJournal(true);
-  FileStage(archive, made).Run();
-  closer.Drain();
-  worker.Stop();
-  g_closer = nullptr;
-  g_worker = nullptr;
+  FileStage(installation, made).Run();
+  installation.CloseFileStage();
   JournalFileAhead(std::wstring());  // the last file is complete
   BatchInstallJournal(false);
-  archive.Close();
-  g_archive = nullptr;
-}
-
-bool UnpackOwnUninstaller(const std::wstring& dest) {
-  const auto& s = State();
-  const int index = SetupInt(L"UninstallIndex", -1);
-  if (index < 0) return false;
-  DataArchive archive;
-  const bool opened = archive.OpenWithin(platform::ModulePath(), s.EngineSize, s.DataArchiveSize);
-  const ZipEntry* e = opened ? archive.Entry(static_cast<size_t>(index)) : nullptr;
-  const bool ok = e && ExtractEntryTo(archive, *e, dest, false, false);
-  archive.Close();
-  return ok;
-}
-
-bool UnpackArchiveEntry(const std::wstring& archivePath, size_t index, const std::wstring& dest) {
-  DataArchive archive;
-  if (!archive.Open(archivePath)) return false;
-  const ZipEntry* e = archive.Entry(index);
-  const bool ok = e && ExtractEntryTo(archive, *e, dest, false, false);
-  archive.Close();
-  return ok;
 }
 
 }  // namespace ek
