@@ -1,5 +1,7 @@
 #include "actions/process_launch.h"
 
+#include <chrono>
+
 #include "core/setup_state.h"
 #include "config/language.h"
 #include "base/text.h"
@@ -26,8 +28,15 @@ bool RunProcess(platform::WindowHandle owner, const std::wstring& file, const st
   auto& s = State();
   platform::ShellStartRequest r{owner, file, parameters, show, wait, elevate};
   bool shown = false;
+  // The wait label gains a dot every half second; the platform's wait
+  // sleeps between the polls.
+  auto lastDot = std::chrono::steady_clock::now();
   auto poll = [&]() {
-    if (showWaitLabel && host().WaitLabelVisible()) AnimateWaitLabel(true);
+    const auto now = std::chrono::steady_clock::now();
+    if (showWaitLabel && host().WaitLabelVisible() && now - lastDot >= std::chrono::milliseconds(500)) {
+      lastDot = now;
+      AnimateWaitLabel(false);
+    }
     return host().Pump();
   };
   uint32_t code = 0;

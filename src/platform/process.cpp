@@ -34,14 +34,20 @@ bool ShellStart(const ShellStartRequest& r, const std::function<bool()>& poll, u
     if (exitCode) *exitCode = 0;
     return true;
   }
+  HANDLE waited = process.get();
   while (true) {
+    // Asleep until the program ends or a message comes: a waiting setup
+    // leaves the processor to the program it waits for. With a poll, at
+    // least every tenth of a second, for the caller's animation.
+    const DWORD woke = poll ? ::MsgWaitForMultipleObjects(1, &waited, FALSE, 100, QS_ALLINPUT)
+                            : ::WaitForSingleObject(waited, INFINITE);
+    if (woke == WAIT_FAILED) ::Sleep(50);  // never a busy loop
+    if (!::GetExitCodeProcess(waited, &code)) code = 0;
+    if (code != STILL_ACTIVE) break;
     if (poll && !poll()) {
       code = kStillActive;
       break;
     }
-    if (!::GetExitCodeProcess(process.get(), &code)) code = 0;
-    if (code != STILL_ACTIVE) break;
-    if (!poll) ::WaitForSingleObject(process.get(), 50);
   }
   if (exitCode) *exitCode = code;
   return true;

@@ -92,12 +92,31 @@ long PeakOf(pid_t pid) {
   return 0;
 }
 
+// The processor time the process has used so far, user and system, in
+// seconds; 0 once it is gone.
+double CpuOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The fields after the command's closing parenthesis: state is field 3,
+  // utime 14 and stime 15.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::strtoull(field.c_str(), nullptr, 10);
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // Waits for the process; kills it after the timeout.
-int WaitFor(pid_t pid, int timeoutSec, bool* timedOut, long* peakKb = nullptr) {
+int WaitFor(pid_t pid, int timeoutSec, bool* timedOut, long* peakKb = nullptr, double* cpuSeconds = nullptr) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSec);
   int status = 0;
   while (true) {
     if (peakKb) *peakKb = std::max(*peakKb, PeakOf(pid));
+    if (cpuSeconds) *cpuSeconds = std::max(*cpuSeconds, CpuOf(pid));
     pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
     if (std::chrono::steady_clock::now() > end) {
@@ -401,7 +420,7 @@ StartedRun StartWine(const std::string& exe, const RunOptions& options) {
 
 RunResult WaitWine(StartedRun& run) {
   RunResult result;
-  result.exitCode = run.pid > 0 ? WaitFor(run.pid, run.timeoutSec, &result.timedOut, &result.peakKb) : -1;
+  result.exitCode = run.pid > 0 ? WaitFor(run.pid, run.timeoutSec, &result.timedOut, &result.peakKb, &result.cpuSeconds) : -1;
   run.pid = -1;
   result.seconds = SteadySeconds() - run.started;
   StopHelpers(run, &result);

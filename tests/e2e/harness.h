@@ -97,6 +97,7 @@ struct RunResult {
   std::vector<std::string> dialogs;  // "caption\ttext" of each answered box
   std::vector<std::string> alongside;  // output lines of the probe beside it
   long peakKb = 0;                   // peak resident memory of the process
+  double cpuSeconds = 0;             // processor time of the process (user and system), as last seen
   double seconds = 0;                // wall time
 };
 
