@@ -6,6 +6,7 @@
 #include "actions/command_list.h"
 #include "app/install_button.h"
 #include "config/variables.h"
+#include "core/setup_state.h"
 #include "platform/file_system.h"
 #include "setup_fixture.h"
 
@@ -45,6 +46,38 @@ TEST_F(CommandStages, AStopEndsOnlyTheClickThatMadeIt) {
   // The second click ran its records again, up to the same stop.
   EXPECT_TRUE(EqualsNoCase(StripTrailingBackslash(platform::CurrentDirectory()), marked.path()));
   EXPECT_FALSE(State().InstallationCompleted);
+}
+
+// The loops of OK (stages 2 then 3 for each record) and of Install (stage
+// 4) after a stop or a halt at an earlier stage: each starts afresh, and a
+// record of another stage never ends it.
+TEST_F(CommandStages, EachLoopAnswersWithItsOwnOutcome) {
+  ScratchFolder marked(L"okmark");
+  LoadConfig(L"[Setup]\r\n[Commands]\r\n"
+             L"0=IF 1=1*?STOP()*?HIDE*?CLICK INSTALL*?*?*?\r\n"
+             L"1=IF 1=1*?HALT()*?HIDE*?BEFORE INSTALLATION*?*?*?\r\n"
+             L"2=SetCurrentDir*?" + marked.path() + L"*?HIDE*?AT FOLDER SELECT DIALOG*?*?*?\r\n"
+             L"3=IF <Answer>=halt*?HALT()*?HIDE*?AT USER INFORMATION DIALOG*?*?*?\r\n"
+             L"4=IF <Answer>=stop*?STOP()*?HIDE*?AT FOLDER SELECT DIALOG*?*?*?\r\n");
+  const std::initializer_list<int> ok = {kAtUserInformationDialog, kAtFolderSelectDialog};
+  EXPECT_EQ(RunCommandStages({kClickInstall}), CommandOutcome::Stop);
+  EXPECT_EQ(RunCommandStages({kBeforeInstallation}), CommandOutcome::Halt);
+  // OK after both: its own records run, to its own end.
+  EXPECT_EQ(RunCommandStages(ok), CommandOutcome::GoOn);
+  EXPECT_TRUE(EqualsNoCase(StripTrailingBackslash(platform::CurrentDirectory()), marked.path()));
+  struct Case {
+    const wchar_t* answer;
+    CommandOutcome outcome;
+  } cases[] = {{L"stop", CommandOutcome::Stop}, {L"halt", CommandOutcome::Halt}, {L"go", CommandOutcome::GoOn}};
+  for (const auto& c : cases) {
+    MutableConfig().WriteString(L"Commands", L"3", std::wstring(L"IF ") + c.answer +
+                                                        L"=halt*?HALT()*?HIDE*?AT USER INFORMATION DIALOG*?*?*?");
+    MutableConfig().WriteString(L"Commands", L"4", std::wstring(L"IF ") + c.answer +
+                                                        L"=stop*?STOP()*?HIDE*?AT FOLDER SELECT DIALOG*?*?*?");
+    EXPECT_EQ(RunCommandStages(ok), c.outcome) << c.answer;
+    // The stop at the Install button again, whatever OK ended with.
+    EXPECT_EQ(RunCommandStages({kClickInstall}), CommandOutcome::Stop) << c.answer;
+  }
 }
 
 TEST_F(CommandStages, GetVariablesEvaluatesTheSectionAndStartsNothing) {
