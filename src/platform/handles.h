@@ -64,11 +64,71 @@ struct ModuleTraits {
   static void Close(HMODULE h) noexcept { ::FreeLibrary(h); }
 };
 
+// GDI objects (brushes, fonts, bitmaps) go with DeleteObject.
+template <typename T>
+struct GdiObjectTraits {
+  [[nodiscard]] static T Invalid() noexcept { return nullptr; }
+  static void Close(T h) noexcept { ::DeleteObject(h); }
+};
+// Device contexts made with CreateCompatibleDC go with DeleteDC.
+struct MemoryDcTraits {
+  [[nodiscard]] static HDC Invalid() noexcept { return nullptr; }
+  static void Close(HDC h) noexcept { ::DeleteDC(h); }
+};
+// Icons (PrivateExtractIcons, CreateIconIndirect) go with DestroyIcon.
+struct IconTraits {
+  [[nodiscard]] static HICON Invalid() noexcept { return nullptr; }
+  static void Close(HICON h) noexcept { ::DestroyIcon(h); }
+};
+struct MenuTraits {
+  [[nodiscard]] static HMENU Invalid() noexcept { return nullptr; }
+  static void Close(HMENU h) noexcept { ::DestroyMenu(h); }
+};
+
 using UniqueFile = UniqueResource<HANDLE, FileHandleTraits>;
 using UniqueHandle = UniqueResource<HANDLE, HandleTraits>;
 using UniqueFind = UniqueResource<HANDLE, FindHandleTraits>;
 using UniqueHkey = UniqueResource<HKEY, RegKeyTraits>;
 using UniqueModule = UniqueResource<HMODULE, ModuleTraits>;
+using UniqueBrush = UniqueResource<HBRUSH, GdiObjectTraits<HBRUSH>>;
+using UniqueFont = UniqueResource<HFONT, GdiObjectTraits<HFONT>>;
+using UniqueBitmap = UniqueResource<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using UniqueMemoryDc = UniqueResource<HDC, MemoryDcTraits>;
+using UniqueIcon = UniqueResource<HICON, IconTraits>;
+using UniqueMenu = UniqueResource<HMENU, MenuTraits>;
+
+// A window's device context (the screen's for no window), released with the
+// scope: GetDC and ReleaseDC need the window both times.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND hwnd = nullptr) noexcept : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+  ~WindowDc() {
+    if (dc_) ::ReleaseDC(hwnd_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  [[nodiscard]] HDC get() const noexcept { return dc_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+};
+
+// An object selected into a device context for the scope; the one it
+// replaced comes back at the end.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(object ? ::SelectObject(dc, object) : nullptr) {}
+  ~SelectedObject() {
+    if (old_) ::SelectObject(dc_, old_);
+  }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 
 // A COM interface pointer that releases itself.
 template <typename I>

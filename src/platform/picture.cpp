@@ -35,11 +35,8 @@ struct Image::Data {
   int height = 0;
   bool hasAlpha = false;
   std::vector<uint32_t> pixels;
-  HBITMAP bitmap = nullptr;  // premultiplied copy for AlphaBlend, made on first draw
-  bool keyed = false;        // the bitmap has the bottom-left colour cut out
-  ~Data() {
-    if (bitmap) ::DeleteObject(bitmap);
-  }
+  UniqueBitmap bitmap;  // premultiplied copy for AlphaBlend, made on first draw
+  bool keyed = false;   // the bitmap has the bottom-left colour cut out
 };
 
 Image Image::FromPixels(int width, int height, std::vector<uint32_t> pixels, bool hasAlpha) {
@@ -93,20 +90,17 @@ void Image::Draw(void* dcHandle, int x, int y, int w, int h, bool keyTransparent
   HDC dc = static_cast<HDC>(dcHandle);
   const bool key = keyTransparent && !data_->hasAlpha;
   if (!data_->bitmap || data_->keyed != key) {
-    if (data_->bitmap) ::DeleteObject(data_->bitmap);
-    data_->bitmap = MakePremultiplied(*this, data_->pixels, key);
+    data_->bitmap.reset(MakePremultiplied(*this, data_->pixels, key));
     data_->keyed = key;
     if (!data_->bitmap) return;
   }
-  HDC mem = ::CreateCompatibleDC(dc);
-  HGDIOBJ old = ::SelectObject(mem, data_->bitmap);
+  const UniqueMemoryDc mem(::CreateCompatibleDC(dc));
+  const SelectedObject selected(mem.get(), data_->bitmap.get());
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   ::SetStretchBltMode(dc, HALFTONE);
   // gdi32's own entry: msimg32.dll, which only forwards to it, is no known
   // DLL and would be looked for beside the setup file first.
-  ::GdiAlphaBlend(dc, x, y, w, h, mem, 0, 0, data_->width, data_->height, bf);
-  ::SelectObject(mem, old);
-  ::DeleteDC(mem);
+  ::GdiAlphaBlend(dc, x, y, w, h, mem.get(), 0, 0, data_->width, data_->height, bf);
 }
 
 namespace {
@@ -115,9 +109,8 @@ namespace {
 std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
   std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
   BITMAPINFO bi = Info32(w, h);
-  HDC dc = ::GetDC(nullptr);
-  const int lines = ::GetDIBits(dc, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, dc);
+  const WindowDc dc;
+  const int lines = ::GetDIBits(dc.get(), bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
   if (lines != h) px.clear();
   return px;
 }
@@ -125,37 +118,38 @@ std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
 }  // namespace
 
 Image LoadIconImage(const std::wstring& path, int size) {
-  HICON icon = nullptr;
+  UniqueIcon icon;
   UINT id = 0;
-  if (::PrivateExtractIconsW(path.c_str(), 0, size, size, &icon, &id, 1, LR_LOADFROMFILE) != 1 || !icon) return {};
+  if (::PrivateExtractIconsW(path.c_str(), 0, size, size, icon.put(), &id, 1, LR_LOADFROMFILE) != 1 || !icon) return {};
   // Drawn onto a transparent 32-bit surface: the icon's own alpha, or its mask.
   void* bits = nullptr;
-  HBITMAP surface = static_cast<HBITMAP>(CreateBitmap32(size, size, &bits));
+  UniqueBitmap surface(static_cast<HBITMAP>(CreateBitmap32(size, size, &bits)));
   Image result;
   if (surface) {
-    HDC mem = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(mem, surface);
-    std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(size) * static_cast<size_t>(size), 0u);
-    ::DrawIconEx(mem, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-    ::GdiFlush();
-    std::vector<uint32_t> px(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size * size);
-    ::SelectObject(mem, old);
-    ::DeleteDC(mem);
-    ::DeleteObject(surface);
+    std::vector<uint32_t> px;
+    {
+      const UniqueMemoryDc mem(::CreateCompatibleDC(nullptr));
+      const SelectedObject selected(mem.get(), surface.get());
+      std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(size) * static_cast<size_t>(size), 0u);
+      ::DrawIconEx(mem.get(), 0, 0, icon.get(), size, size, 0, nullptr, DI_NORMAL);
+      ::GdiFlush();
+      px.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size * size);
+    }
+    surface.reset();
     // Icons without an alpha channel leave alpha 0 where they drew: the mask
     // decides, read separately.
     bool anyAlpha = false;
     for (uint32_t p : px) anyAlpha = anyAlpha || (p >> 24) != 0;
     if (!anyAlpha) {
       ICONINFO info{};
-      if (::GetIconInfo(icon, &info)) {
-        std::vector<uint32_t> mask = info.hbmMask ? ReadPixels(info.hbmMask, size, size) : std::vector<uint32_t>();
+      if (::GetIconInfo(icon.get(), &info)) {
+        // The icon's bitmaps are copies, the caller's to delete.
+        const UniqueBitmap maskBits(info.hbmMask), colorBits(info.hbmColor);
+        std::vector<uint32_t> mask = maskBits ? ReadPixels(maskBits.get(), size, size) : std::vector<uint32_t>();
         for (size_t i = 0; i < px.size(); ++i) {
           const bool clear = !mask.empty() && (mask[i] & 0x00FFFFFFu) != 0;
           px[i] = clear ? 0u : (px[i] | 0xFF000000u);
         }
-        if (info.hbmMask) ::DeleteObject(info.hbmMask);
-        if (info.hbmColor) ::DeleteObject(info.hbmColor);
       }
     } else {
       // DrawIconEx leaves premultiplied pixels; keep straight alpha.
@@ -168,7 +162,6 @@ Image LoadIconImage(const std::wstring& path, int size) {
     }
     result = Image::FromPixels(size, size, std::move(px), true);
   }
-  ::DestroyIcon(icon);
   return result;
 }
 
@@ -199,17 +192,16 @@ Image LoadPngImage(const std::wstring& path) {
 }
 
 Image LoadBmpImage(const std::wstring& path) {
-  HANDLE h = ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-  if (!h) return {};
-  HBITMAP bmp = static_cast<HBITMAP>(h);
+  const UniqueBitmap bmp(static_cast<HBITMAP>(
+      ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
+  if (!bmp) return {};
   BITMAP info{};
   Image result;
-  if (::GetObjectW(bmp, sizeof info, &info) && info.bmWidth > 0 && info.bmHeight != 0) {
+  if (::GetObjectW(bmp.get(), sizeof info, &info) && info.bmWidth > 0 && info.bmHeight != 0) {
     const int w = info.bmWidth, ht = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
-    std::vector<uint32_t> px = ReadPixels(bmp, w, ht);
+    std::vector<uint32_t> px = ReadPixels(bmp.get(), w, ht);
     if (!px.empty()) result = Image::FromPixels(w, ht, std::move(px), false);
   }
-  ::DeleteObject(bmp);
   return result;
 }
 

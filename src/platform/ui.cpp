@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include "platform/common_controls.h"
+#include "platform/handles.h"
 
 #include <exception>
 
@@ -117,9 +118,8 @@ void InitCommonControls() {
 }
 
 int ScreenDpi() {
-  HDC dc = ::GetDC(nullptr);
-  int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ::ReleaseDC(nullptr, dc);
+  const WindowDc dc;
+  const int dpi = dc.get() ? ::GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
   return dpi > 0 ? dpi : 96;
 }
 

@@ -3,6 +3,9 @@
 // pixels at its monitor's DPI and maps it again when the window moves to a
 // monitor with another DPI. Controls are owned by their form, named (the
 // names the tests and screen readers see), and reachable by keyboard.
+// Each control answers its own messages (drawing, measuring, colours, what a
+// screen reader is told) in its own file under platform/controls/; the form
+// hands each message to the control whose window it concerns.
 #pragma once
 
 #include <cstdint>
@@ -64,16 +67,24 @@ inline constexpr int kColorBtnFace = 15;
 enum class TextAlign { Left, Center, Right };
 
 class Form;
+struct AccessibleOverride;
+
+// A window message as the form hands it to the control it concerns (toolkit
+// internals): the window it was sent to (the control's own, or one of its
+// parts) and the message's own words.
+struct WindowMessage {
+  WindowHandle window = nullptr;
+  unsigned id = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+};
 
 class Control {
  public:
-  enum class Kind { Label, Link, Button, Edit, CheckBox, GroupBox, RadioGroup, ComboBox, CheckList, Progress,
-                    Picture, RichText };
   virtual ~Control();
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 
-  [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] const std::wstring& name() const { return name_; }
   [[nodiscard]] WindowHandle handle() const { return hwnd_; }
   [[nodiscard]] Form& form() const { return *form_; }
@@ -122,31 +133,61 @@ class Control {
   void AttachWindow(WindowHandle hwnd);
   virtual void ApplyFont();
   virtual void AfterPlacement() {}
-  virtual bool Command(int code);                 // WM_COMMAND notification; true: handled
-  virtual bool Notify(void* nmhdr, intptr_t* result);  // WM_NOTIFY
   void Place();                                   // pushes the pixel rectangle to the window
   void AddChild(Control* c) { children_.push_back(c); }
   [[nodiscard]] const std::vector<Control*>& children() const { return children_; }
   void SetLogicalParent(Control* p) { parent_ = p; }
   void UpdateVisibility();
   [[nodiscard]] void* fontHandle() const { return fontHandle_; }
+  // The window's identifier among the form's children (WM_MEASUREITEM names
+  // the control by it; it comes before the window).
+  [[nodiscard]] int id() const { return id_; }
+
+  // Toolkit internals: what each control answers for itself. The form hands
+  // a message to the control whose window (or part) it concerns.
+  // The name test drivers read as the window's kind.
+  [[nodiscard]] virtual const wchar_t* TypeName() const = 0;
+  // The control's own window, or one of its parts.
+  [[nodiscard]] virtual bool OwnsWindow(WindowHandle h) const { return h && h == hwnd_; }
+  // A WM_COMMAND notification from `from`; true: handled.
+  virtual bool OnCommand(WindowHandle from, int code);
+  virtual bool OnNotify(void* nmhdr, intptr_t* result);  // WM_NOTIFY; true: answered with *result
+  virtual bool OnDrawItem(void* drawItem);               // WM_DRAWITEM; true: drawn
+  virtual bool OnMeasureItem(void* measureItem);         // WM_MEASUREITEM; true: measured
+  // WM_CTLCOLORSTATIC and WM_CTLCOLORBTN: true with the brush to paint with;
+  // false leaves the colours to the system.
+  virtual bool OnColor(void* dc, intptr_t& brush);
+  virtual bool OnSetCursor();  // true: the control set the cursor
+  virtual bool OnEnterKey();   // Enter while the control has the focus; true: taken
+  // Escape and Enter belong to the control for now (an open drop-down).
+  [[nodiscard]] virtual bool KeepsDialogKeys() const;
+  // A message to the control's window or one of its parts, before the
+  // window's own procedure; true: answered with `result`.
+  virtual bool OnMessage(const WindowMessage& m, intptr_t& result);
+  // What a screen reader is told about the window `part` (the control's own
+  // or one of its parts).
+  virtual void Describe(WindowHandle part, AccessibleOverride& facts) const;
+  // What the control shows through the form's background (pictures).
+  virtual void PaintBackdrop(void* dc, int originX, int originY) const;
+  // Pixels below the control's box that its window takes too (a drop-down's list).
+  [[nodiscard]] virtual int ExtraWindowHeight() const;
 
  protected:
-  Control(Form* form, Kind kind, std::wstring name);
+  Control(Form* form, std::wstring name);
   void RunGuarded(const std::function<void()>& f) const;
   // Labels of fixed width measure their height, auto-sized ones their size.
   virtual void FitToText() {}
 
   Form* form_;
-  Kind kind_;
   std::wstring name_;
   WindowHandle hwnd_ = nullptr;
+  int id_ = 0;
   Control* parent_ = nullptr;
   std::vector<Control*> children_;
   Rect bounds_;
   unsigned anchors_ = anchor::kDefault;
   FontStyle font_;
-  void* fontHandle_ = nullptr;
+  void* fontHandle_ = nullptr;  // the form's, not the control's to delete
   uint32_t color_ = kNoColor;
   bool visible_ = true;
   bool enabled_ = true;
@@ -163,6 +204,9 @@ struct LabelOptions {
   bool alignBottom = false;    // the text sits at the bottom of a fixed box
 };
 
+// A text the toolkit paints itself. Like the system's static control it
+// keeps the font it is given with WM_SETFONT, paints with it and tells it
+// with WM_GETFONT.
 class Label : public Control {
  public:
   Label(Form* form, std::wstring name, LabelOptions options);
@@ -175,7 +219,19 @@ class Label : public Control {
   void FitToText() override;
   void Paint(void* dc);
 
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"Label"; }
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
+
  protected:
+  // The window's style for the accelerator prefix (a label's static styles).
+  virtual void ApplyPrefixStyle(bool shown);
+  // Without a colour of its own.
+  [[nodiscard]] virtual uint32_t DefaultTextColor() const;
+  [[nodiscard]] virtual bool ShowsFocus() const { return false; }
+  // The font the window paints with (WM_GETFONT).
+  [[nodiscard]] void* PaintFont() const;
+
   LabelOptions options_;
 };
 
@@ -189,7 +245,19 @@ class Link : public Label {
   // Without a target the link looks like text and takes the arrow cursor.
   void SetActive(bool active);
   [[nodiscard]] bool IsActive() const { return active_; }
-  bool Command(int code) override;
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"Link"; }
+  bool OnCommand(WindowHandle from, int code) override;
+  bool OnDrawItem(void* drawItem) override;
+  bool OnSetCursor() override;
+  bool OnEnterKey() override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
+
+ protected:
+  void ApplyPrefixStyle(bool shown) override;
+  [[nodiscard]] uint32_t DefaultTextColor() const override;
+  [[nodiscard]] bool ShowsFocus() const override { return HasFocus(); }
 
  private:
   std::function<void()> onClick_;
@@ -207,9 +275,13 @@ class Button : public Control {
   // A picture instead of text (the text stays the accessible name).
   void SetPicture(const Image& image);
   void SetFlat(bool flat) { flat_ = flat; Repaint(); }
-  bool Command(int code) override;
-  void PaintPicture(void* drawItem);
   [[nodiscard]] bool HasPicture() const { return picture_.valid(); }
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"Button"; }
+  bool OnCommand(WindowHandle from, int code) override;
+  bool OnDrawItem(void* drawItem) override;
+  bool OnEnterKey() override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
   std::function<void()> onClick_;
@@ -225,7 +297,12 @@ class Edit : public Control {
   void SetOnEnter(std::function<void()> f) { onEnter_ = std::move(f); }
   [[nodiscard]] bool HandleEnter();
   void SelectAll();
-  bool Command(int code) override;
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"Edit"; }
+  bool OnCommand(WindowHandle from, int code) override;
+  bool OnColor(void* dc, intptr_t& brush) override;
+  bool OnEnterKey() override { return HandleEnter(); }
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
   std::function<void()> onChange_;
@@ -238,7 +315,10 @@ class CheckBox : public Control {
   void SetChecked(bool checked);
   [[nodiscard]] bool IsChecked() const;
   void SetOnClick(std::function<void()> f) { onClick_ = std::move(f); }
-  bool Command(int code) override;
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"CheckBox"; }
+  bool OnCommand(WindowHandle from, int code) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
   std::function<void()> onClick_;
@@ -247,7 +327,11 @@ class CheckBox : public Control {
 // A framed box with a caption that holds other controls.
 class GroupBox : public Control {
  public:
-  GroupBox(Form* form, std::wstring name, Kind kind = Kind::GroupBox);
+  GroupBox(Form* form, std::wstring name);
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"GroupBox"; }
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 };
 
 // A group of radio buttons; items are stacked in the group.
@@ -266,6 +350,11 @@ class RadioGroup : public GroupBox {
   void ItemClicked(int index);
   [[nodiscard]] WindowHandle ItemHandle(size_t i) const;
 
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"RadioGroup"; }
+  [[nodiscard]] bool OwnsWindow(WindowHandle h) const override;
+  bool OnCommand(WindowHandle from, int code) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
+
  private:
   std::vector<WindowHandle> buttons_;
   std::vector<std::wstring> items_;
@@ -282,8 +371,13 @@ class ComboBox : public Control {
   void SetItemIndex(int index);  // outside the list: nothing selected
   [[nodiscard]] int ItemIndex() const;
   void SetOnChange(std::function<void()> f) { onChange_ = std::move(f); }
-  bool Command(int code) override;
   void AfterPlacement() override;
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"ComboBox"; }
+  bool OnCommand(WindowHandle from, int code) override;
+  [[nodiscard]] bool KeepsDialogKeys() const override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
+  [[nodiscard]] int ExtraWindowHeight() const override;
 
  private:
   std::vector<std::wstring> items_;
@@ -306,12 +400,17 @@ class CheckList : public Control {
   [[nodiscard]] int SelectedIndex() const;
   void SetOnSelect(std::function<void(int)> f) { onSelect_ = std::move(f); }
   void SetOnCheck(std::function<void(int)> f) { onCheck_ = std::move(f); }
-  bool Command(int code) override;
   void ApplyFont() override;
   // Toolkit internals.
   void Toggle(int index);
-  void DrawItem(void* drawItem);
   [[nodiscard]] int ItemHeightPixels() const;
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"CheckList"; }
+  bool OnCommand(WindowHandle from, int code) override;
+  bool OnDrawItem(void* drawItem) override;
+  bool OnMeasureItem(void* measureItem) override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
   std::vector<Item> items_;
@@ -325,6 +424,9 @@ class ProgressBar : public Control {
   ProgressBar(Form* form, std::wstring name);
   void SetPosition(int percent);
   [[nodiscard]] int Position() const { return position_; }
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"Progress"; }
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
   int position_ = 0;
@@ -350,6 +452,11 @@ class Picture : public Control {
   void DrawInto(void* dc, int originX, int originY) const;
   void MouseDown(bool left);
 
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"Picture"; }
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
+  void PaintBackdrop(void* dc, int originX, int originY) const override { DrawInto(dc, originX, originY); }
+
  private:
   Image image_;
   PictureOptions options_;
@@ -364,9 +471,14 @@ class RichText : public Control {
   [[nodiscard]] bool LoadFile(const std::wstring& path);
   void SetPlainText(const std::wstring& text);
   void SetOnLink(std::function<void(const std::wstring&)> f) { onLink_ = std::move(f); }
-  bool Notify(void* nmhdr, intptr_t* result) override;
   // The text as a reader sees it (formatting dropped).
   [[nodiscard]] std::wstring PlainText() const;
+
+  [[nodiscard]] const wchar_t* TypeName() const override { return L"RichText"; }
+  bool OnNotify(void* nmhdr, intptr_t* result) override;
+  bool OnColor(void* dc, intptr_t& brush) override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
   std::function<void(const std::wstring&)> onLink_;
@@ -479,8 +591,13 @@ class Form {
   // Toolkit internals.
   struct Impl;
   void PaintBackground(void* dc, const Rect& pixels, int originX, int originY);
+  // The colours of a text on the form's background (WM_CTLCOLOR*): the
+  // brush, with the text colour `color` unless it is kNoColor.
+  [[nodiscard]] intptr_t BackgroundColors(void* dc, uint32_t color) const;
   void RelayoutForDpi(int dpi, const Rect* suggestedWindow);
   [[nodiscard]] Control* FindByHandle(WindowHandle h) const;
+  [[nodiscard]] Control* FindById(int id) const;
+  // The form keeps the fonts it makes until it goes.
   [[nodiscard]] void* FontHandle(const FontStyle& style);
   [[nodiscard]] bool PreviewKey(int key, bool alt, bool ctrl, bool shift);
   void ClientResized(int pixelW, int pixelH);
@@ -507,14 +624,10 @@ class Form {
   WindowHandle hwnd_ = nullptr;
   Handlers handlers_;
   std::vector<std::unique_ptr<Control>> controls_;
-  struct FontCacheEntry {
-    FontStyle style;
-    int dpi;
-    void* font;
-  };
-  std::vector<FontCacheEntry> fonts_;
+  int nextId_ = 1000;  // above the dialog's own command ids (IDOK ...)
+  struct Gdi;          // the background brush and the fonts, owned
+  std::unique_ptr<Gdi> gdi_;
   uint32_t color_ = 0xFFFFFF;
-  void* brush_ = nullptr;
   FontStyle font_;
   int dpi_ = 96;
   int clientW_ = 0, clientH_ = 0;

@@ -1,7 +1,8 @@
 // The window toolkit on real windows: scaling when the window reaches a
 // monitor with another DPI (Wine shows one monitor only, so the message the
 // system sends then is sent here by hand), anchors, keyboard access, the
-// names a screen reader hears, pictures, rich text, and the end of the
+// names a screen reader hears, the font a label keeps, the items a check
+// list measures, pictures, rich text, and the end of the
 // program when an event handler throws.
 #include <windows.h>
 #include <oleacc.h>
@@ -10,6 +11,8 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "base/result.h"
 #include "platform/file_system.h"
@@ -243,6 +246,90 @@ TEST_F(Toolkit, CheckListTicksOnlyWhatMayChange) {
   PostKey(Hwnd(list), VK_SPACE);
   EXPECT_TRUE(list->Items()[1].checked);
   EXPECT_EQ(changed, std::vector<int>{1});
+}
+
+namespace {
+
+// How many rows of a control's client area its own painting (WM_PRINTCLIENT)
+// covers with anything but the form's white: the height of its text's ink.
+int InkHeight(const Control* c) {
+  RECT rc;
+  ::GetClientRect(Hwnd(c), &rc);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, rc.right, -rc.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const UniqueBitmap bitmap(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+  if (!bitmap || !dc) return -1;
+  const SelectedObject selected(dc.get(), bitmap.get());
+  ::SendMessageW(Hwnd(c), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+  ::GdiFlush();
+  const auto* px = static_cast<const uint32_t*>(bits);
+  int first = -1, last = -1;
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x)
+      if ((px[y * rc.right + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+}  // namespace
+
+TEST_F(Toolkit, LabelKeepsItsFontAsTheStaticControlDoes) {
+  LabelOptions fixed;
+  fixed.autoSize = false;
+  auto* label = form.AddLabel(L"L", nullptr, L"Hxg label", Rect{10, 10, 280, 90}, fixed);
+  form.Show(true);
+  PumpMessages();
+  // What the toolkit gave it is what WM_GETFONT tells, at the form's dpi.
+  const auto given = reinterpret_cast<HFONT>(::SendMessageW(Hwnd(label), WM_GETFONT, 0, 0));
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(given, form.FontHandle(label->Font()));
+  label->SetFont(FontStyle{L"Verdana", 12});
+  EXPECT_EQ(FontHeight(label), -::MulDiv(12, form.Dpi(), 72));
+  const int small = InkHeight(label);
+  ASSERT_GT(small, 0);
+
+  // A font from outside: kept, told back, painted with; a repaint only when asked.
+  const UniqueFont big(::CreateFontW(-60, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Verdana"));
+  ASSERT_TRUE(big);
+  ::ValidateRect(Hwnd(label), nullptr);
+  ::SendMessageW(Hwnd(label), WM_SETFONT, reinterpret_cast<WPARAM>(big.get()), FALSE);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(Hwnd(label), WM_GETFONT, 0, 0)), big.get());
+  EXPECT_FALSE(::GetUpdateRect(Hwnd(label), nullptr, FALSE));
+  EXPECT_GT(InkHeight(label), 2 * small);
+  ::SendMessageW(Hwnd(label), WM_SETFONT, reinterpret_cast<WPARAM>(given), TRUE);
+  EXPECT_TRUE(::GetUpdateRect(Hwnd(label), nullptr, FALSE));
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(Hwnd(label), WM_GETFONT, 0, 0)), given);
+  EXPECT_LT(InkHeight(label), small);
+}
+
+// WM_MEASUREITEM names the list by its id; each list answers with its own
+// item height at the form's dpi.
+TEST_F(Toolkit, CheckListMeasuresItsOwnItems) {
+  struct Case {
+    int dpi, itemHeight;
+  };
+  for (const Case c : {Case{96, 17}, Case{96, 24}, Case{144, 24}, Case{192, 30}}) {
+    SCOPED_TRACE(::testing::Message() << c.dpi << " dpi, items of " << c.itemHeight);
+    form.SetDpiForTesting(c.dpi);
+    const std::wstring name = L"List" + std::to_wstring(c.dpi) + L"x" + std::to_wstring(c.itemHeight);
+    auto* list = form.AddCheckList(name, nullptr, Rect{10, 10, 200, 80}, c.itemHeight);
+    auto* other = form.AddCheckList(name + L"b", nullptr, Rect{10, 100, 200, 80}, c.itemHeight + 5);
+    list->SetItems({{L"First", true, true}});
+    EXPECT_EQ(::SendMessageW(Hwnd(list), LB_GETITEMHEIGHT, 0, 0), ScaleValue(c.itemHeight, c.dpi));
+    for (const auto& [l, height] : {std::pair<const Control*, int>{list, c.itemHeight}, {other, c.itemHeight + 5}}) {
+      MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(::GetDlgCtrlID(Hwnd(l))), 0, 0, 0, 0};
+      ASSERT_NE(mi.CtlID, 0u);
+      EXPECT_TRUE(::SendMessageW(static_cast<HWND>(form.handle()), WM_MEASUREITEM, mi.CtlID,
+                                 reinterpret_cast<LPARAM>(&mi)));
+      EXPECT_EQ(static_cast<int>(mi.itemHeight), ScaleValue(height, c.dpi));
+    }
+  }
 }
 
 namespace {
