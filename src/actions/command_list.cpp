@@ -62,9 +62,6 @@ int ShowModeOf(const std::wstring& window) {
   return platform::kSwShowNormal;
 }
 
-platform::MsgResult Box(const std::wstring& text, platform::MsgIcon icon, platform::MsgButtons buttons) {
-  return MessageOnMain(text, icon, buttons, 1, std::wstring(), true);
-}
 
 std::wstring ExpandKeepingExitCode(const std::wstring& field) {
   if (!ContainsNoCase(field, L"<EXITCODE>")) return ExpandVariables(field);
@@ -113,18 +110,19 @@ bool ConditionHolds(const std::wstring& condition) {
 }
 
 CommandOutcome ShowInformation(const Command&, const std::wstring& text, const std::wstring&) {
-  if (!State().Silent) Box(text, platform::MsgIcon::Information, platform::MsgButtons::Ok);
+  if (!State().Silent) MessageOnMain(text, platform::MsgIcon::Information, platform::MsgButtons::Ok, 1, {}, true);
   return CommandOutcome::GoOn;
 }
 
 CommandOutcome AskThenRun(const Command& c, const std::wstring& text, const std::wstring& commandLine) {
-  if (!State().Silent && Box(text, platform::MsgIcon::Question, platform::MsgButtons::YesNo) == platform::MsgResult::Yes)
+  if (!State().Silent &&
+      MessageOnMain(text, platform::MsgIcon::Question, platform::MsgButtons::YesNo, 1, {}, true) == platform::MsgResult::Yes)
     RunCommandLine(nullptr, commandLine, c.wait, false, c.elevate);
   return CommandOutcome::GoOn;
 }
 
 CommandOutcome WarnThen(const std::wstring& text, CommandOutcome outcome) {
-  if (!text.empty() && !State().Silent) Box(text, platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+  if (!text.empty() && !State().Silent) MessageOnMain(text, platform::MsgIcon::Warning, platform::MsgButtons::Ok, 1, {}, true);
   return outcome;
 }
 
@@ -169,7 +167,8 @@ bool Question(Command& c) {
   if (!(c.command.size() > 7 && StartsWithNoCase(c.command, L"IFMSG(") && !c.parameters.empty())) return false;
   std::wstring q = c.command.substr(6);
   if (!q.empty() && q.back() == L')') q.pop_back();
-  if (Box(ExpandVariables(q), platform::MsgIcon::Question, platform::MsgButtons::YesNo) == platform::MsgResult::Yes)
+  if (MessageOnMain(ExpandVariables(q), platform::MsgIcon::Question, platform::MsgButtons::YesNo, 1, {}, true) ==
+      platform::MsgResult::Yes)
     RunCommandLine(host().Owner(), c.parameters, c.wait, false, c.elevate);
   return true;
 }
@@ -270,14 +269,9 @@ bool ZipExtraction(Command& c) {
   const std::wstring archive = c.command.substr(c.command.find(L':') + 1);
   if (!platform::FileExists(ExtendedPath(archive))) return true;
   if (ExtractArchiveToFolder(archive, target).ok()) return true;
-  if (!s.Silent) {
-    platform::MessageRequest r;
-    r.text = L"Error extracting files";
-    r.caption = host().Caption();
-    r.icon = platform::MsgIcon::Warning;
-    r.topmost = true;
-    platform::ShowMessage(r);
-  }
+  if (!s.Silent)
+    MessageWithoutOwner(L"Error extracting files", platform::MsgIcon::Warning, platform::MsgButtons::Ok, 1,
+                        host().Caption(), true);
   if (Switch(L"-errorifzipfail")) s.HadErrors = true;
   if (Switch(L"-haltifzipfail")) c.outcome = CommandOutcome::Halt;
   return true;

@@ -68,11 +68,11 @@ bool IntroduceChoice(const VariableRecord& r, bool ask) {
   const auto& s = State();
   if (ask) {
     return !s.Silent && !r.argument.empty() &&
-           MessageWithoutOwner(r.argument, s.AppNameVersion, platform::MsgIcon::Question,
-                               platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+           MessageWithoutOwner(r.argument, platform::MsgIcon::Question, platform::MsgButtons::YesNo, 1,
+                               s.AppNameVersion) == platform::MsgResult::Yes;
   }
   if (!s.Silent && !r.argument.empty())
-    MessageWithoutOwner(r.argument, s.AppNameVersion, platform::MsgIcon::Information);
+    MessageWithoutOwner(r.argument, platform::MsgIcon::Information, platform::MsgButtons::Ok, 1, s.AppNameVersion);
   return true;
 }
 
@@ -245,12 +245,12 @@ void ApplyDefaultForms(std::wstring& value) {
   if (StartsWithNoCase(value, L"MSG(")) {
     const std::wstring text = MessageText(SplitMessage(value), 4);
     if (!s.Silent)
-      MessageWithoutOwner(text, s.AppNameVersion, platform::MsgIcon::Information, platform::MsgButtons::Ok, true);
+      MessageWithoutOwner(text, platform::MsgIcon::Information, platform::MsgButtons::Ok, 1, s.AppNameVersion, true);
   }
   if (StartsWithNoCase(value, L"HALT(")) {
     const std::wstring text = MessageText(SplitMessage(value), 5);
     if (!s.Silent && !text.empty())
-      MessageWithoutOwner(text, host().Caption(), platform::MsgIcon::Warning, platform::MsgButtons::Ok, true);
+      MessageWithoutOwner(text, platform::MsgIcon::Warning, platform::MsgButtons::Ok, 1, host().Caption(), true);
     ExitSetup(5);
   }
 }

@@ -27,7 +27,6 @@
 namespace ek {
 namespace {
 
-void Warn(const std::wstring& text) { MessageOnMain(text, platform::MsgIcon::Warning); }
 
 // While the CLICK INSTALL commands run (a download may take minutes, with
 // the window live), a second click must not run them, or the installation,
@@ -210,7 +209,7 @@ void BInstallClick() {
   s.InstallDir = Trim(s.InstallDir);
   if (s.InstallDir.size() < 2) {
     if (s.Silent) ExitSetup(5);
-    Warn(ExpandVariables(LangText(L"DestinationFolder", 1)));
+    MessageOnMain(ExpandVariables(LangText(L"DestinationFolder", 1)), platform::MsgIcon::Warning);
     OpenOptions(ExpandVariables(LangText(L"Welcome", 3, L"Options")));
     return;
   }
@@ -222,7 +221,7 @@ void BInstallClick() {
       const std::wstring raw = LangText(L"DestinationFolder", 7);
       const std::wstring text = FormatAndExpand(raw, s.InstallDir.substr(0, 2));
       if (raw.find(L'?') == std::wstring::npos) {
-        Warn(text);
+        MessageOnMain(text, platform::MsgIcon::Warning);
         return;
       }
       if (MessageOnMain(text, platform::MsgIcon::Warning, platform::MsgButtons::YesNo, 2) != platform::MsgResult::Yes)

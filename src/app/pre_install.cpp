@@ -38,11 +38,6 @@ constexpr const wchar_t* kUninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\Curren
 
 VersionRules Rules() { return VersionRulesOf(Config()); }
 
-platform::MsgResult Ask(const std::wstring& text, platform::MsgButtons buttons, platform::MsgIcon icon,
-                        int defaultButton = 1) {
-  return MessageOnMain(text, icon, buttons, defaultButton);
-}
-
 bool SearchRoot(platform::RegRoot root, const std::wstring& guid) {
   auto& s = State();
   auto tryKey = [&](const std::wstring& name) {
@@ -89,8 +84,8 @@ void RequireUpdatableVersion() {
   s.UpdateMode = true;
   if (!InstalledUninstallerExists()) {
     if (!s.Silent)
-      Ask(FormatAndExpand(LangText(L"Messages", 25), appName) + L"\r\n\r\n" + ExpandVariables(GetConstant(23)),
-          platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+      MessageOnMain(FormatAndExpand(LangText(L"Messages", 25), appName) + L"\r\n\r\n" + ExpandVariables(GetConstant(23)),
+                    platform::MsgIcon::Warning);
     ExitSetup(12);
   }
   if (!SetupBool(L"CheckVersions")) return;
@@ -101,7 +96,7 @@ void RequireUpdatableVersion() {
   if (!s.Silent) {
     std::wstring arg = appName + L" v." + minV;
     if (minV != maxV) arg += L" - " + maxV;
-    Ask(FormatAndExpand(LangText(L"Messages", 25), arg), platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    MessageOnMain(FormatAndExpand(LangText(L"Messages", 25), arg), platform::MsgIcon::Warning);
   }
   ExitSetup(12);
 }
@@ -118,7 +113,7 @@ IfInstalled AskWhatToDo(bool& confirmed) {
       L"Click \"CANCEL\" to keep v%s and install v<AppVersion> in other location.");
   text = ExpandVariables(ReplaceAllNoCase(text, L"%s", s.InstalledVersion));
   IfInstalled mode;
-  switch (Ask(text, platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning)) {
+  switch (MessageOnMain(text, platform::MsgIcon::Warning, platform::MsgButtons::YesNoCancel)) {
     case platform::MsgResult::Yes: mode = IfInstalled::UninstallFirst; confirmed = true; break;
     case platform::MsgResult::No: mode = IfInstalled::Update; break;
     default: mode = IfInstalled::InstallBeside; break;
@@ -137,7 +132,8 @@ void ConfirmOverNewerVersion() {
   // Two arguments: the installed product and this version.
   text = ReplaceFirstNoCase(text, L"%s", GetConstant(1) + L" " + s.InstalledVersion);
   text = ReplaceFirstNoCase(text, L"%s", product);
-  if (Ask(ExpandVariables(text), platform::MsgButtons::YesNo, platform::MsgIcon::Warning, 2) == platform::MsgResult::No)
+  if (MessageOnMain(ExpandVariables(text), platform::MsgIcon::Warning, platform::MsgButtons::YesNo, 2) ==
+      platform::MsgResult::No)
     ExitSetup(11);
 }
 
@@ -152,8 +148,8 @@ void WaitForInstalledProgramToClose() {
   std::wstring program = uninstall::InstalledMainExe(info);
   if (program.empty()) program = s.MainExe;
   while (!program.empty() && IsProcessRunning(program)) {
-    if (Ask(FormatAndExpand(LangText(L"Messages", 6), GetConstant(1)), platform::MsgButtons::RetryCancel,
-            platform::MsgIcon::Warning) != platform::MsgResult::Retry)
+    if (MessageOnMain(FormatAndExpand(LangText(L"Messages", 6), GetConstant(1)), platform::MsgIcon::Warning,
+                      platform::MsgButtons::RetryCancel) != platform::MsgResult::Retry)
       break;
   }
 }
@@ -199,7 +195,8 @@ bool UninstallInteractively(const InstalledUninstaller& u, bool confirmed) {
   std::wstring raw = LangText(L"Messages", 11);
   std::wstring text = ReplaceFirstNoCase(raw, L"%s", s.AppNameVersion);
   text = ExpandVariables(ReplaceFirstNoCase(text, L"%s", s.InstalledVersion));
-  if (!confirmed && Ask(text, platform::MsgButtons::YesNo, platform::MsgIcon::Warning) == platform::MsgResult::No)
+  if (!confirmed &&
+      MessageOnMain(text, platform::MsgIcon::Warning, platform::MsgButtons::YesNo) == platform::MsgResult::No)
     ExitSetup(11);
   RunProcess(host().Owner(), u.path, Trim(u.reinstallParam), platform::kSwShowNormal, true, false, true);
   MainForm().ShowWaitLabel(true);
@@ -295,7 +292,7 @@ void ExternalDataFile() {
   s.DataFile = ExpandVariables(L"<CurrentDir>\\" + PickLanguageText(SetupString(L"DataFileName")));
   if (platform::FileExists(ExtendedPath(s.DataFile))) return;
   if (s.Silent) ExitSetup(11);
-  Ask(FormatAndExpand(LangText(L"Messages", 26), s.DataFile), platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+  MessageOnMain(FormatAndExpand(LangText(L"Messages", 26), s.DataFile), platform::MsgIcon::Warning);
   platform::OpenFileRequest r;
   r.owner = MainForm().handle();
   r.filterName = L"Archive Files (*.zip;*.7z)";

@@ -7,14 +7,6 @@
 #include "platform/system.h"
 
 namespace ek {
-namespace {
-
-platform::MsgResult ErrorBox(const std::wstring& text, platform::MsgButtons buttons) {
-  return MessageOnMain(text, platform::MsgIcon::Error, buttons, 1, L"Setup");
-}
-
-}  // namespace
-
 std::wstring FailureCause() { return platform::LastErrorText(); }
 
 void LogFailure(std::wstring_view line, std::wstring_view cause) {
@@ -29,12 +21,12 @@ void ReportFailure(std::wstring_view line, std::wstring_view cause, const std::w
 }
 
 void ShowActionError(const std::wstring& text) {
-  if (!State().Silent) Ignore(ErrorBox(text, platform::MsgButtons::Ok));
+  if (!State().Silent) Ignore(MessageOnMain(text, platform::MsgIcon::Error, platform::MsgButtons::Ok, 1, L"Setup"));
 }
 
 bool AskContinueAfterError(const std::wstring& text) {
   if (State().Silent) return true;
-  return ErrorBox(text, platform::MsgButtons::YesNo) != platform::MsgResult::No;
+  return MessageOnMain(text, platform::MsgIcon::Error, platform::MsgButtons::YesNo, 1, L"Setup") != platform::MsgResult::No;
 }
 
 }  // namespace ek

@@ -49,9 +49,9 @@ platform::MsgResult MessageOnMain(const std::wstring& text, platform::MsgIcon ic
   return host().Message(Request(text, icon, buttons, defaultButton, caption, topmost));
 }
 
-platform::MsgResult MessageWithoutOwner(const std::wstring& text, const std::wstring& caption, platform::MsgIcon icon,
-                                        platform::MsgButtons buttons, bool topmost) {
-  return host().UnownedMessage(Request(text, icon, buttons, 1, caption, topmost));
+platform::MsgResult MessageWithoutOwner(const std::wstring& text, platform::MsgIcon icon, platform::MsgButtons buttons,
+                                        int defaultButton, const std::wstring& caption, bool topmost) {
+  return host().UnownedMessage(Request(text, icon, buttons, defaultButton, caption, topmost));
 }
 
 }  // namespace ek

@@ -78,8 +78,9 @@ void SetHost(Host* window);
 platform::MsgResult MessageOnMain(const std::wstring& text, platform::MsgIcon icon,
                                   platform::MsgButtons buttons = platform::MsgButtons::Ok, int defaultButton = 1,
                                   const std::wstring& caption = std::wstring(), bool topmost = false);
-// A box owned by no window, under the caption given.
-platform::MsgResult MessageWithoutOwner(const std::wstring& text, const std::wstring& caption, platform::MsgIcon icon,
-                                        platform::MsgButtons buttons = platform::MsgButtons::Ok, bool topmost = false);
+// A box owned by no window, with the same arguments in the same order.
+platform::MsgResult MessageWithoutOwner(const std::wstring& text, platform::MsgIcon icon,
+                                        platform::MsgButtons buttons = platform::MsgButtons::Ok, int defaultButton = 1,
+                                        const std::wstring& caption = std::wstring(), bool topmost = false);
 
 }  // namespace ek

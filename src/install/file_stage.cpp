@@ -65,10 +65,6 @@ struct Settings {
 // archive that is still open.
 [[noreturn]] void Abort() { EndInstallation(InstallationEnd::Kind::Abort); }
 
-platform::MsgResult Box(const std::wstring& text, const std::wstring& caption, platform::MsgButtons buttons,
-                        int defaultButton = 1) {
-  return MessageOnMain(text, platform::MsgIcon::Error, buttons, defaultButton, caption);
-}
 
 // The component choices of the options dialog: whole groups of records, or
 // the records whose destination holds one of the texts.
@@ -276,14 +272,17 @@ class FileStage {
     LogFailure(L"Error creating folder: " + folder, FailureCause());
     const std::wstring e = LangText(L"Messages", 13);
     if (raw.find(L"<InstallDir>") == std::wstring::npos) {
-      if (!s.Silent && Box(FormatAndExpand(e, folder) + L"\r" + LangText(L"Messages", 36, L"Continue anyway?"), L"Error",
-                           platform::MsgButtons::YesNo) != platform::MsgResult::No) {
+      if (!s.Silent && MessageOnMain(FormatAndExpand(e, folder) + L"\r" + LangText(L"Messages", 36, L"Continue anyway?"),
+                                     platform::MsgIcon::Error, platform::MsgButtons::YesNo, 1,
+                                     L"Error") != platform::MsgResult::No) {
         s.HadErrors = true;
         return false;
       }
       Abort();
     }
-    if (!s.Silent) Box(FormatAndExpand(e + L"<#><#>" + LangText(L"Messages", 28), folder), L"Setup", platform::MsgButtons::Ok);
+    if (!s.Silent)
+      MessageOnMain(FormatAndExpand(e + L"<#><#>" + LangText(L"Messages", 28), folder), platform::MsgIcon::Error,
+                    platform::MsgButtons::Ok, 1, L"Setup");
     Abort();
   }
 
@@ -365,7 +364,8 @@ class FileStage {
     if (s.Silent) {
       if (!settings_.silentIgnoreErrors) Abort();
     } else {
-      const auto answer = Box(message, L"Error", platform::MsgButtons::AbortRetryIgnore, 2);
+      const auto answer =
+          MessageOnMain(message, platform::MsgIcon::Error, platform::MsgButtons::AbortRetryIgnore, 2, L"Error");
       if (answer == platform::MsgResult::Retry) return true;
       if (answer == platform::MsgResult::Abort) Abort();
     }

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "config/language.h"
 #include "config/variables.h"
+#include "core/host.h"
 #include "core/setup_state.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -15,14 +16,6 @@ namespace {
 
 using platform::Rect;
 namespace anchor = platform::anchor;
-
-void Plain(const std::wstring& text) {
-  platform::MessageRequest r;
-  r.owner = MainForm().handle();
-  r.text = text;
-  r.caption = MainForm().Caption();
-  platform::ShowMessage(r);
-}
 
 class LicenseWindow {
  public:
@@ -88,7 +81,7 @@ void ShowLicense() {
   auto& s = State();
   std::wstring n = LicenseEntry(s.LanguageName);
   if (n.empty()) {
-    Plain(L"License is not specified.");
+    MessageOnMain(L"License is not specified.", platform::MsgIcon::None);
     return;
   }
   n = ExpandVariables(n);
@@ -98,7 +91,7 @@ void ShowLicense() {
   }
   const std::wstring path = s.SetupTempDir + L"\\" + n;
   if (!platform::FileExists(path)) {
-    Plain(L"License file not found.");
+    MessageOnMain(L"License file not found.", platform::MsgIcon::None);
     return;
   }
   LicenseWindow window;

@@ -7,6 +7,7 @@
 #include "config/language.h"
 #include "config/utilities.h"
 #include "config/variables.h"
+#include "core/host.h"
 #include "core/command_line.h"
 #include "core/setup_log.h"
 #include "core/setup_state.h"
@@ -506,18 +507,6 @@ OptionsDialog::Result OptionsDialog::Open(const std::wstring& caption) {
   return static_cast<Result>(form_.ShowModal());
 }
 
-platform::MsgResult OptionsDialog::Box(const std::wstring& text, platform::MsgIcon icon, platform::MsgButtons buttons,
-                                       const std::wstring& caption) {
-  if (State().Silent) return platform::MsgResult::None;
-  platform::MessageRequest r;
-  r.owner = form_.handle();
-  r.text = text;
-  r.caption = caption;
-  r.icon = icon;
-  r.buttons = buttons;
-  return platform::ShowMessage(r);
-}
-
 void OptionsDialog::UpdateFreeSpace(const std::wstring& folder) {
   texts_.available = AvailableText(folder);
   Label3->SetText(texts_.available);
@@ -617,8 +606,9 @@ bool OptionsDialog::ButtonOKClick() {
   std::wstring dir = TrimFolder(EInstallDir->Text());
   EInstallDir->SetText(dir);
   if (dir.size() < 2) {
-    Box(ExpandVariables(LangText(L"DestinationFolder", 1)), platform::MsgIcon::Warning, platform::MsgButtons::Ok,
-        mainCaption);
+    if (!s.Silent)
+      MessageOnMain(ExpandVariables(LangText(L"DestinationFolder", 1)), platform::MsgIcon::Warning,
+                    platform::MsgButtons::Ok, 1, mainCaption);
     EInstallDir->Focus();
     return false;
   }
@@ -627,7 +617,7 @@ bool OptionsDialog::ButtonOKClick() {
   if (!SetupBool(L"UpgradeMode") && SetupInt(L"IfInstalled", 0) == 3 && platform::DirectoryExists(ExtendedPath(dir)) &&
       !Contains(dir, ExpandVariables(L"<AppVersion>"))) {
     const std::wstring question = L"Are you sure you want to install \"" + s.AppNameVersion + L"\" in folder:\r\n" + dir;
-    if (!s.Silent && Box(question, platform::MsgIcon::Warning, platform::MsgButtons::YesNo, mainCaption) ==
+    if (!s.Silent && MessageOnMain(question, platform::MsgIcon::Warning, platform::MsgButtons::YesNo, 1, mainCaption) ==
                          platform::MsgResult::No) {
       EInstallDir->SetText(s.InstallDir);
       return false;
@@ -651,7 +641,8 @@ bool OptionsDialog::ButtonOKClick() {
 
   if (GroupBox3->IsVisible()) {
     if (ComboBox1->IsEnabled() && ComboBox1->ItemIndex() == -1) {
-      Box(GroupBox3->Text(), platform::MsgIcon::Information, platform::MsgButtons::Ok, mainCaption);
+      if (!s.Silent)
+        MessageOnMain(GroupBox3->Text(), platform::MsgIcon::Information, platform::MsgButtons::Ok, 1, mainCaption);
       ComboBox1->Focus();
       return false;
     }
@@ -663,8 +654,9 @@ bool OptionsDialog::ButtonOKClick() {
     bool any = false;
     for (const auto& item : CheckListBox1->Items()) any = any || item.checked;
     if (!any) {
-      Box(ExpandVariables(LangText(L"Messages", 34, L"Please select at least one component.")),
-          platform::MsgIcon::Warning, platform::MsgButtons::Ok, mainCaption);
+      if (!s.Silent)
+        MessageOnMain(ExpandVariables(LangText(L"Messages", 34, L"Please select at least one component.")),
+                      platform::MsgIcon::Warning, platform::MsgButtons::Ok, 1, mainCaption);
       return false;
     }
   }
@@ -676,7 +668,7 @@ bool OptionsDialog::ButtonOKClick() {
     const std::wstring required = LangText(L"UserInformation", 7, L"Please fill in all the required fields.");
     if (EUser->IsVisible() && SetupBool(L"QueryTextReq") && Trim(EUser->Text()).empty() &&
         (EUser->IsEnabled() || strict)) {
-      Box(required, platform::MsgIcon::Information, platform::MsgButtons::Ok, s.AppNameVersion);
+      if (!s.Silent) MessageOnMain(required, platform::MsgIcon::Information, platform::MsgButtons::Ok, 1, s.AppNameVersion);
       EUser->Focus();
       return false;
     }
@@ -700,7 +692,7 @@ bool OptionsDialog::ButtonOKClick() {
           refusal = LangText(L"UserInformation", 10, L"Folder does not exist.");
         }
         if (!refusal.empty()) {
-          Box(refusal, icon, platform::MsgButtons::Ok, s.AppNameVersion);
+          if (!s.Silent) MessageOnMain(refusal, icon, platform::MsgButtons::Ok, 1, s.AppNameVersion);
           ECustomInfo->Focus();
           return false;
         }

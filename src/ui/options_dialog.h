@@ -54,8 +54,6 @@ class OptionsDialog {
   void ComponentChecked(int index);
   void ComboChanged();
   void UpdateFreeSpace(const std::wstring& folder);
-  platform::MsgResult Box(const std::wstring& text, platform::MsgIcon icon, platform::MsgButtons buttons,
-                          const std::wstring& caption);
 
   struct Texts {
     std::wstring radioCaption, radioCurrentUser = L"Current User", radioAllUsers = L"All Users";

@@ -111,7 +111,9 @@ TEST_F(CommandStages, WaitingForAProgramLeavesTheProcessorAlone) {
       o.env = {{"EK_ARGDUMP_DIR", WinPath(dump)}, {"EK_ARGDUMP_SLEEP", waited ? "10000" : "0"}};
       const RunResult r = RunSetup(pkg, o);
       ASSERT_EQ(r.exitCode, 0);
-      if (waited) EXPECT_GE(r.seconds, 10.0);
+      if (waited) {
+        EXPECT_GE(r.seconds, 10.0);
+      }
       cpu[waited] = r.cpuSeconds;
     }
     EXPECT_LT(cpu[1] - cpu[0], 1.0) << "without the wait " << cpu[0] << " s, with it " << cpu[1] << " s";

@@ -106,8 +106,11 @@ class Installation : public test::SetupStateTest {
   // Nothing of the installation holds a file open: the copy of the archive
   // and every file in the temporary folder can go.
   void ExpectNothingOpen() {
-    for (const auto& e : platform::ListDirectory(temp_))
-      if (!e.isDirectory) EXPECT_TRUE(platform::DeleteFileAt(temp_ + L"\\" + e.name)) << e.name;
+    for (const auto& e : platform::ListDirectory(temp_)) {
+      if (!e.isDirectory) {
+        EXPECT_TRUE(platform::DeleteFileAt(temp_ + L"\\" + e.name)) << e.name;
+      }
+    }
   }
 
   std::unique_ptr<test::ScratchFolder> scratch_;
@@ -165,7 +168,9 @@ TEST_P(EarlyEnds, RollBackAndLeaveNothingOpen) {
   const std::wstring package = Package(
       {{"a.txt", "alpha", false}, {"large.bin", Text(24 * 1024 * 1024, 'L'), true}, {"b.txt", "beta", false}},
       c.sections, c.damaged);
-  if (c.blockB) ASSERT_TRUE(platform::CreateDirectoryTree(At("b.txt")));
+  if (c.blockB) {
+    ASSERT_TRUE(platform::CreateDirectoryTree(At("b.txt")));
+  }
   if (c.cancelDuringLargeFile)
     host_.onPump = [this](ActingHost&) {
       if (platform::FileExists(At("large.bin"))) State().CancelRequested = true;
@@ -180,7 +185,9 @@ TEST_P(EarlyEnds, RollBackAndLeaveNothingOpen) {
   // The journal is gone: nothing is left for a later run to finish.
   EXPECT_FALSE(platform::FileExists(temp_ + L"\\ekjournal.log"));
   ExpectNothingOpen();
-  if (c.blockB) EXPECT_TRUE(platform::RemoveDirectoryAt(At("b.txt")));
+  if (c.blockB) {
+    EXPECT_TRUE(platform::RemoveDirectoryAt(At("b.txt")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Installation, EarlyEnds, ::testing::ValuesIn(kEarlyEnds),
