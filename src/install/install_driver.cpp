@@ -299,11 +299,17 @@ void RegisterComponents() {
 }
 
 // Each record after the installation, then once more (as a command may have
-// changed it) for the uninstallation moments; a halt rolls back.
+// changed it) for the uninstallation moments; a halt rolls back. A stop
+// has nothing to abandon here: the uninstallation's commands of every
+// record must still be recorded.
 void RunCommands() {
   if (!Config().SectionExists(L"Commands")) return;
-  if (RunCommandStages({kAfterInstallation, kUninstallRegistration}) == CommandOutcome::Halt)
-    EndInstallation(InstallationEnd::Kind::Abort);
+  const size_t n = RecordCount(Config(), L"Commands");
+  for (size_t i = 0; i < n; ++i) {
+    if (RunCommandRecord(kAfterInstallation, ReadRecord(Config(), L"Commands", i)) == CommandOutcome::Halt)
+      EndInstallation(InstallationEnd::Kind::Abort);
+    RunCommandRecord(kUninstallRegistration, ReadRecord(Config(), L"Commands", i));
+  }
   FinishingCaption();
 }
 

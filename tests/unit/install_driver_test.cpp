@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "../native/zip_fixture.h"
+#include "base/ini_document.h"
 #include "base/text.h"
+#include "base/uninstall_entries.h"
 #include "core/setup_state.h"
 #include "install/install_driver.h"
 #include "platform/file_system.h"
@@ -140,6 +142,23 @@ TEST_F(Installation, EveryStepRunsAndTheInformationFileIsHandedOver) {
   ExpectNothingOpen();
 }
 
+// A stop after the installation abandons nothing: the installation stands,
+// and the uninstallation's commands of the records after it are recorded.
+TEST_F(Installation, AStopAfterTheInstallationKeepsItAndItsUninstallCommands) {
+  const std::wstring package = Package({{"a.txt", "alpha", false}},
+                                       L"[Commands]\r\n0=IF 1=1*?STOP()*?HIDE*?AFTER INSTALLATION*?*?*?\r\n"
+                                       L"1=cleanup.exe*?/x*?HIDE*?BEFORE UNINSTALLATION*?*?*?\r\n");
+  ASSERT_EQ(RunInstallation(package), 0);
+  EXPECT_TRUE(platform::FileExists(At("a.txt")));
+  bool ok = false;
+  IniDocument info;
+  info.Parse(platform::ReadTextFile(At("Uninstall.ini"), TextEncoding::Utf8, &ok).text);
+  ASSERT_TRUE(ok);
+  const auto commands = uninstall::ListValues(info, uninstall::kExecBeforeUninstall.section);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_TRUE(Contains(commands[0], L"cleanup.exe")) << commands[0];
+}
+
 // How an installation is made to end early.
 struct EarlyEnd {
   const char* what;
@@ -148,6 +167,7 @@ struct EarlyEnd {
   bool blockB;  // a folder where b.txt is to go: it cannot be written
   bool damaged;
   int exitCode;
+  bool beyondTheFile = false;  // the trailer's size reaches past the setup file's end
 };
 
 const EarlyEnd kEarlyEnds[] = {
@@ -158,6 +178,7 @@ const EarlyEnd kEarlyEnds[] = {
     {"AHaltAfterTheInstallation", L"[Commands]\r\n0=IF 1=1*?HALT()*?HIDE*?AFTER INSTALLATION*?*?*?\r\n", false, false,
      false, 9},
     {"ADamagedDataArchive", L"", false, false, true, 1},
+    {"ADataArchiveBeyondTheSetupFile", L"", false, false, false, 1, true},
 };
 
 class EarlyEnds : public Installation, public ::testing::WithParamInterface<EarlyEnd> {};
@@ -168,6 +189,7 @@ TEST_P(EarlyEnds, RollBackAndLeaveNothingOpen) {
   const std::wstring package = Package(
       {{"a.txt", "alpha", false}, {"large.bin", Text(24 * 1024 * 1024, 'L'), true}, {"b.txt", "beta", false}},
       c.sections, c.damaged);
+  if (c.beyondTheFile) State().DataArchiveSize += 1000;
   if (c.blockB) {
     ASSERT_TRUE(platform::CreateDirectoryTree(At("b.txt")));
   }
