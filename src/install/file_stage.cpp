@@ -80,7 +80,9 @@ struct ComponentExclusions {
     for (size_t i = 0; i < o.CheckListBox1.size(); ++i) {
       if (o.CheckListBox1[i].checked) continue;
       auto fields = SplitRecord(ReadRecord(Config(), L"Components", i));
-      const std::wstring v = fields.size() > 2 ? FoldCase(fields[2]) : std::wstring();
+      // The contents are a field only when another separator follows them,
+      // as the options dialog reads them: a record's last text is not.
+      const std::wstring v = fields.size() > 3 ? FoldCase(fields[2]) : std::wstring();
       if (v.empty()) continue;
       if (v == L"$SOURCEDIR") x.skipSource = true;
       else if (v == L"$ADDONFILES") x.skipAddon = true;

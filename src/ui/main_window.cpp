@@ -178,10 +178,17 @@ void MainWindow::ApplyGuiSettings() {
   }
   if (!custom) return;
 
+  // The window opened centred at its designed size; it stays centred on
+  // the same place at the template's size. An elevated copy keeps where
+  // the first one's window stood.
+  const Rect designed = form_.WindowRect();
   if (Config().ReadBool(L"GUI", L"FormBorderless", false)) form_.SetBorderless(true);
   const int width = ReadGuiInt(L"FormWidth", 494), height = ReadGuiInt(L"FormHeight", 375);
   if (width != 494 || height != 375)
     form_.SetClientSize(width != 494 ? width : form_.ClientWidth(), height != 375 ? height : form_.ClientHeight());
+  const Rect resized = form_.WindowRect();
+  if (!s.Relaunched && (resized.w != designed.w || resized.h != designed.h))
+    form_.SetPosition(designed.x + (designed.w - resized.w) / 2, designed.y + (designed.h - resized.h) / 2);
   const std::wstring formColor = ReadGuiString(L"FormColor");
   if (!formColor.empty()) form_.SetBackground(ParseGuiColor(formColor).value_or(0xFFFFFF));
 

@@ -2,6 +2,8 @@
 // the layout at another dpi, read back from the running window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "ui_test.h"
 
 using namespace e2e;
@@ -269,6 +271,29 @@ TEST_F(UiLook, LogoModesAndKinds) {
     EXPECT_EQ(logo["visible"], "1");
     EXPECT_EQ(logo["rect"], c.rect);
     ExpectSound(ui, "TFormMain");
+    ui.Close("TFormMain");
+    EXPECT_EQ(ui.WaitExit(), 11);
+  }
+}
+
+// A template's own size: the window opens centred at that size, with a
+// border or without.
+TEST_F(UiLook, TemplateWindowOpensCentredAtItsOwnSize) {
+  for (const char* borderless : {"0", "1"}) {
+    SCOPED_TRACE(borderless);
+    Product p("uicentre");
+    const std::string pkg = Package(p, "CustomTemplate=1\r\n",
+                                    std::string("[GUI]\r\nFormWidth=800\r\nFormHeight=600\r\nFormBorderless=") +
+                                        borderless + "\r\n");
+    UiSession ui(pkg);
+    ASSERT_TRUE(ui.Wait("TFormMain", "BInstall", "enabled", "1"));
+    const Facts form = ui.Form("TFormMain");
+    EXPECT_EQ(form.at("client"), "800x600");
+    int left = 0, top = 0, width = 0, height = 0, screenW = 0, screenH = 0;
+    ASSERT_EQ(std::sscanf(form.at("window").c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4) << form.at("window");
+    ASSERT_EQ(std::sscanf(form.at("screen").c_str(), "%dx%d", &screenW, &screenH), 2);
+    EXPECT_NEAR(left, (screenW - width) / 2, 1) << form.at("window");
+    EXPECT_NEAR(top, (screenH - height) / 2, 1) << form.at("window");
     ui.Close("TFormMain");
     EXPECT_EQ(ui.WaitExit(), 11);
   }

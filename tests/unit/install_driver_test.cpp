@@ -5,6 +5,7 @@
 // exit code instead of ending the process, and leaves nothing open.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,6 +158,32 @@ TEST_F(Installation, AStopAfterTheInstallationKeepsItAndItsUninstallCommands) {
   const auto commands = uninstall::ListValues(info, uninstall::kExecBeforeUninstall.section);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_TRUE(Contains(commands[0], L"cleanup.exe")) << commands[0];
+}
+
+// An unticked component excludes the files its contents name, and only
+// when the contents are a field: followed by another separator.
+TEST_F(Installation, UntickedComponentsExcludeWhatTheirContentsFieldNames) {
+  struct Case {
+    const wchar_t* record;
+    bool excluded;
+  } cases[] = {
+      {L"Docs*?The manual*?docs*?", true},
+      {L"Docs*?The manual*?docs*?$SIZE*?", true},
+      {L"Docs*?The manual*?docs", false},  // the last text of the record: no contents
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.record, c.record + std::wcslen(c.record)));
+    RemoveTree(app_);
+    const std::wstring package = Package({{"docs\\manual.txt", "read me", false}, {"app.txt", "app", false}},
+                                         std::wstring(L"[Components]\r\n0=") + c.record + L"\r\n");
+    auto& o = State().Options;
+    o.GroupBox4.visible = true;
+    o.CheckListBox1 = {ComponentItem{L"Docs", false, true}};
+    ASSERT_EQ(RunInstallation(package), 0);
+    EXPECT_EQ(platform::FileExists(At("docs\\manual.txt")), !c.excluded);
+    EXPECT_TRUE(platform::FileExists(At("app.txt")));
+    State().InstallationCompleted = false;
+  }
 }
 
 // How an installation is made to end early.
