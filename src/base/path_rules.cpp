@@ -86,4 +86,37 @@ bool IsPlainAbsolutePath(std::wstring_view p, bool dots) {
   });
 }
 
+std::optional<std::wstring> FoldDots(std::wstring_view p) {
+  const size_t root = AbsolutePathRoot(p);
+  if (root == npos) return std::nullopt;
+  std::vector<std::wstring_view> kept;
+  const std::wstring_view rest = p.substr(root);
+  bool dots = false;
+  const bool trailing = !rest.empty() && (rest.back() == L'\\' || rest.back() == L'/');
+  size_t start = 0;
+  while (start < rest.size()) {
+    size_t end = rest.find_first_of(L"\\/", start);
+    if (end == std::wstring_view::npos) end = rest.size();
+    const std::wstring_view c = rest.substr(start, end - start);
+    if (c == L"..") {
+      if (kept.empty()) return std::nullopt;  // above the root
+      kept.pop_back();
+      dots = true;
+    } else if (c == L".") {
+      dots = true;
+    } else {
+      kept.push_back(c);
+    }
+    start = end + 1;
+  }
+  if (!dots) return std::wstring(p);  // as written, separators and all
+  std::wstring out(p.substr(0, root));
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i) out += L'\\';
+    out += kept[i];
+  }
+  if (trailing && !kept.empty()) out += L'\\';
+  return out;
+}
+
 }  // namespace ek

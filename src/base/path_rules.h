@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +35,12 @@ namespace ek {
 // An absolute path whose components are all plain. "." and ".." are allowed
 // only with `dots` (Windows folds them away before the path is used).
 [[nodiscard]] bool IsPlainAbsolutePath(std::wstring_view path, bool dots = false);
+// An absolute path with its "." and ".." components folded away, as Windows
+// folds them before it uses the path ("C:\\a\\.\\b\\..\\c" is "C:\\a\\c"); a
+// trailing separator stays; a path without them comes back as written.
+// Nothing for a path that is not absolute or
+// whose ".." would climb above its root. The other components are left as
+// written, for IsPlainAbsolutePath to judge.
+[[nodiscard]] std::optional<std::wstring> FoldDots(std::wstring_view path);
 
 }  // namespace ek

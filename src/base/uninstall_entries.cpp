@@ -116,9 +116,12 @@ std::optional<Root> ParseRoot(std::wstring_view name) {
 
 std::wstring PathEntry::Format() const { return path; }
 
+// An entry written with "." or ".." (as a package may spell a destination)
+// stands for the path Windows makes of it.
 std::optional<PathEntry> PathEntry::Parse(std::wstring_view text) {
-  if (!IsSafePath(text)) return std::nullopt;
-  return PathEntry{std::wstring(text)};
+  const auto folded = FoldDots(text);
+  if (!folded || !IsSafePath(*folded)) return std::nullopt;
+  return PathEntry{*folded};
 }
 
 std::wstring FolderEntry::Format() const { return path; }
@@ -127,8 +130,9 @@ std::optional<FolderEntry> FolderEntry::Parse(std::wstring_view text) {
   // One trailing separator goes; a second one would be an empty name.
   if (!text.empty() && (text.back() == L'\\' || text.back() == L'/')) text.remove_suffix(1);
   if (!text.empty() && (text.back() == L'\\' || text.back() == L'/')) return std::nullopt;
-  if (!IsSafeFolder(text)) return std::nullopt;
-  return FolderEntry{std::wstring(text)};
+  const auto folded = FoldDots(text);
+  if (!folded || !IsSafeFolder(*folded)) return std::nullopt;
+  return FolderEntry{*folded};
 }
 
 std::wstring RegistryKeyEntry::Format() const {

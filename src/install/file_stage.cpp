@@ -145,8 +145,11 @@ class FileStage {
   }
 
   void InstallRecord(int i, const std::wstring& raw, const FileRecord& record) {
-    const std::wstring d = ExpandVariables(record.destination);
+    std::wstring d = ExpandVariables(record.destination);
     if (d.empty() || !record.HasFlags()) return;
+    // "<InstallDir>\\app\\..\\shared\\s.txt" is made, recorded and later
+    // removed as the file Windows makes of it: no "app" folder on the way.
+    if (auto folded = FoldDots(d)) d = std::move(*folded);
     // A destination is a file or folder of a drive or a share. Anything else
     // (a relative path, which would land in the folder the setup runs from,
     // a device such as CON or COM1, a stream, a name Windows shortens) is

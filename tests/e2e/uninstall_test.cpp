@@ -374,6 +374,56 @@ TEST_F(Uninstall, FileInUseEndsWithCode1AndTheLogUnlessTheProgramIsToBeClosed) {
 
 // A full uninstallation takes the installation folder with what came into
 // it, but a link in it (to the user's data elsewhere) is never followed.
+// Destinations written with "." and "..", and a vendor's key directly under
+// the user's root: installed where Windows puts them, recorded so, and all
+// removed again, with exit code 0.
+TEST_F(Uninstall, DotsInDestinationsAndAVendorKeyUnderTheUserRootRoundTrip) {
+  Product p("dotsroot");
+  const std::string vendor = "EkVendor" + p.guid().substr(1, 8);
+  regKeys_ = {"HKCU\\" + vendor};
+  p.AddEnglish();
+  p.SetIni(Product::StandardSetup() + "Uninstall=1\r\n[Registry]\r\n0=HKCU\\" + vendor +
+           "\\Product*?Version*?REG_SZ*?1.0*?Yes*?Yes*?Default\r\n");
+  p.AddPayload("s.txt", "shared\r\n");
+  p.AddPayload("top.txt", "top\r\n");
+  p.AddRecord("s.txt|<InstallDir>\\app\\..\\shared\\s.txt|11");
+  p.AddRecord("top.txt|<InstallDir>\\.\\top.txt|11");
+  p.checked = false;  // the destinations are written so on purpose
+  cleanup_.push_back(p.installDirUnix());
+  ASSERT_EQ(RunSetup(p.Build(), {{"/S"}}).exitCode, 0);
+  EXPECT_EQ(ReadFile(p.installDirUnix() + "/shared/s.txt"), "shared\r\n");
+  EXPECT_EQ(ReadFile(p.installDirUnix() + "/top.txt"), "top\r\n");
+  EXPECT_FALSE(Exists(p.installDirUnix() + "/app"));  // never made on the way
+  const std::string info = ReadFile(p.installDirUnix() + "/Uninstall.ini");
+  EXPECT_EQ(info.find(".."), std::string::npos) << info;
+  EXPECT_EQ(info.find("\\.\\"), std::string::npos) << info;
+  EXPECT_TRUE(RegKeyExists("HKCU", vendor + "\\Product"));
+
+  const RunResult r = RunUninstaller(p, {{"/S"}});
+  EXPECT_EQ(r.exitCode, 0) << ReadFile(UninstallLog());
+  EXPECT_FALSE(Exists(p.installDirUnix()));
+  EXPECT_FALSE(RegKeyExists("HKCU", vendor));
+}
+
+// A vendor's key that holds another product's keys stays.
+TEST_F(Uninstall, AVendorKeyUnderTheUserRootStaysWhileItHoldsOthers) {
+  Product p("rootshared");
+  const std::string vendor = "EkVendor" + p.guid().substr(1, 8);
+  regKeys_ = {"HKCU\\" + vendor};
+  p.AddEnglish();
+  p.SetIni(Product::StandardSetup() + "Uninstall=1\r\n[Registry]\r\n0=HKCU\\" + vendor +
+           "\\Product*?Version*?REG_SZ*?1.0*?Yes*?Yes*?Default\r\n");
+  p.AddPayload("a.txt", "a\r\n");
+  p.AddRecord("a.txt|<InstallDir>\\a.txt|11");
+  cleanup_.push_back(p.installDirUnix());
+  ASSERT_EQ(RunSetup(p.Build(), {{"/S"}}).exitCode, 0);
+  WineOutput({"reg", "add", "HKCU\\" + vendor + "\\Other", "/v", "x", "/d", "1", "/f"});
+  const RunResult r = RunUninstaller(p, {{"/S"}});
+  EXPECT_EQ(r.exitCode, 0) << ReadFile(UninstallLog());
+  EXPECT_FALSE(RegKeyExists("HKCU", vendor + "\\Product"));
+  EXPECT_TRUE(RegKeyExists("HKCU", vendor + "\\Other"));
+}
+
 TEST_F(Uninstall, FullUninstallationFollowsNoLinkOutOfTheFolder) {
   Product p("fulllink");
   const std::string pkg = Package(p, "UninstallFull=1\r\n");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_record.h"
+#include "base/path_rules.h"
 #include "base/uninstall_entries.h"
 
 namespace ek::uninstall {
@@ -57,6 +58,38 @@ TEST(UninstallPaths, OnlyPlainAbsolutePathsAreAccepted) {
   EXPECT_FALSE(IsBelow(L"C:\\App", L"C:\\App"));
   EXPECT_EQ(PathDepth(L"C:\\a\\b"), 2u);
   EXPECT_EQ(PathDepth(L"\\\\srv\\share\\a"), 1u);
+}
+
+// A destination written with "." or ".." is the path Windows makes of it:
+// folded once, then judged like any other; climbing above the root stays
+// refused.
+TEST(UninstallPaths, DotsAreFoldedAsWindowsFoldsThem) {
+  struct Case {
+    const wchar_t* written;
+    const wchar_t* folded;  // nullptr: refused
+  } cases[] = {
+      {L"C:\\App\\app\\..\\shared\\s.txt", L"C:\\App\\shared\\s.txt"},
+      {L"C:\\App\\.\\top.txt", L"C:\\App\\top.txt"},
+      {L"C:/App/./a/../b/", L"C:/App\\b\\"},
+      {L"\\\\srv\\share\\a\\..\\b", L"\\\\srv\\share\\b"},
+      {L"C:\\App\\..", L"C:\\"},
+      {L"C:\\App\\plain.txt", L"C:\\App\\plain.txt"},
+      {L"C:\\..\\Windows", nullptr},
+      {L"C:\\App\\..\\..\\x", nullptr},
+      {L"App\\..\\x", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto folded = FoldDots(c.written);
+    ASSERT_EQ(folded.has_value(), c.folded != nullptr) << c.written;
+    if (c.folded) EXPECT_EQ(*folded, c.folded) << c.written;
+  }
+  // The entries of an information file fold the same way; what stays unsafe
+  // is still refused.
+  EXPECT_EQ(PathEntry::Parse(L"C:\\App\\app\\..\\shared\\s.txt")->path, L"C:\\App\\shared\\s.txt");
+  EXPECT_EQ(FolderEntry::Parse(L"C:\\App\\.\\logs\\")->path, L"C:\\App\\logs");
+  EXPECT_FALSE(PathEntry::Parse(L"C:\\App\\..\\..\\x"));
+  EXPECT_FALSE(PathEntry::Parse(L"C:\\App\\..\\CON"));
+  EXPECT_FALSE(FolderEntry::Parse(L"C:\\App\\.."));  // a drive root is never a folder to remove
 }
 
 TEST(UninstallRegistryEntries, MarkRootAndKey) {

@@ -16,6 +16,13 @@ TEST(UninstallRegistryEntries, KeysOfWindowsAreProtected) {
   } cases[] = {
       {Root::CurrentUser, L"Software", kNever},
       {Root::CurrentUser, L"Environment", kNever},
+      {Root::CurrentUser, L"control panel", kNever},
+      // A vendor's key directly under the user's root goes when nothing else is in it.
+      {Root::CurrentUser, L"MyVendor", kEmpty},
+      {Root::Users, L"S-1-5-21\\MyVendor", kEmpty},
+      {Root::Users, L"S-1-5-21\\Console", kNever},
+      {Root::LocalMachine, L"MyVendor", kNever},
+      {Root::LocalMachine, L"SOFTWARE", kNever},
       {Root::CurrentUser, L"Software\\Vendor", kNone},
       {Root::LocalMachine, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", kNever},
       {Root::LocalMachine, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", kEmpty},

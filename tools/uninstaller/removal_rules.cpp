@@ -55,6 +55,21 @@ bool InList(std::wstring_view key, const auto& list) {
   return false;
 }
 
+// The keys directly under a user's root that Windows makes and owns; any
+// other key there is a vendor's, which a setup may have made.
+const wchar_t* const kUserRootKeys[] = {
+    L"AppEvents", L"Console",      L"Control Panel", L"Environment", L"EUDC",    L"Identities",
+    L"Keyboard Layout", L"Network", L"Printers",     L"Remote",      L"Software", L"System",
+    L"Uninstall", L"Volatile Environment", L"SessionInformation",
+};
+
+// A key directly under its root: never one of Windows' own, and only an
+// empty one of a vendor's (its other products may keep theirs there). The
+// machine's root holds only the system's hives.
+KeyGuard TopKeyGuard(bool userRoot, std::wstring_view key) {
+  return userRoot && !key.empty() && !InList(key, kUserRootKeys) ? KeyGuard::UnlessEmpty : KeyGuard::Never;
+}
+
 // Software\Wow6432Node\X is the 32-bit face of Software\X.
 std::wstring WithoutWow(std::wstring_view key) {
   const std::wstring_view wow = L"Software\\Wow6432Node\\";
@@ -82,15 +97,17 @@ std::optional<std::wstring> ClassesPart(Root root, std::wstring_view key) {
 
 KeyGuard GuardOf(Root root, std::wstring_view key) {
   std::wstring k = std::wstring(key);
-  if (k.find(L'\\') == std::wstring::npos && root != Root::ClassesRoot) return KeyGuard::Never;
+  if (k.find(L'\\') == std::wstring::npos && root != Root::ClassesRoot)
+    return TopKeyGuard(root == Root::CurrentUser, k);
   if (auto part = ClassesPart(root, k)) {
     if (InList(*part, kWindowsClasses)) return KeyGuard::Never;
     if (InList(*part, kSharedClasses)) return KeyGuard::UnlessEmpty;
     if (root == Root::ClassesRoot) return KeyGuard::None;
   }
   if (root == Root::Users) {
+    const std::wstring sid = k.substr(0, k.find(L'\\'));
     k = k.substr(k.find(L'\\') + 1);  // below the user's own root
-    if (k.find(L'\\') == std::wstring::npos) return KeyGuard::Never;
+    if (k.find(L'\\') == std::wstring::npos) return TopKeyGuard(!EndsWithNoCase(sid, L"_Classes"), k);
   }
   k = WithoutWow(k);
   if (InList(k, kWindowsKeys)) return KeyGuard::Never;
