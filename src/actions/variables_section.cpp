@@ -54,7 +54,10 @@ std::vector<std::wstring> TextLines(std::wstring_view text) {
 
 // --- Sources that ask the user -------------------------------------------
 
+// An unattended run never waits for a person: without a dialog the
+// variable keeps its default.
 bool AskText(const VariableRecord& r, std::wstring& value) {
+  if (State().Silent) return false;
   const auto answer = host().InputBox(State().AppNameVersion, r.argument, std::wstring());
   if (!answer) return false;
   if (Trim(*answer).empty() && Switch(L"-noemptyanswer")) return false;
@@ -77,7 +80,7 @@ bool IntroduceChoice(const VariableRecord& r, bool ask) {
 }
 
 bool ChooseFile(const VariableRecord& r, bool ask, std::wstring& value) {
-  if (!IntroduceChoice(r, ask)) return false;
+  if (State().Silent || !IntroduceChoice(r, ask)) return false;
   const auto file = host().ChooseFile();
   if (!file) return false;
   value = *file;
@@ -85,7 +88,7 @@ bool ChooseFile(const VariableRecord& r, bool ask, std::wstring& value) {
 }
 
 bool ChooseFolder(const VariableRecord& r, bool ask, std::wstring& value) {
-  if (!IntroduceChoice(r, ask)) return false;
+  if (State().Silent || !IntroduceChoice(r, ask)) return false;
   const std::wstring folder = BrowseForFolder(value, true);
   if (folder.empty()) return false;
   value = folder;

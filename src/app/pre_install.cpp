@@ -472,7 +472,9 @@ void PreInstallFlow() {
   ExternalDataFile();
   if (checks && Switch(L"-checkreqaftercmd")) RunSystemChecks();
   ApplyOptionsDefaults();
-  MainForm().SetWaitCursor(false);
+  // The window's cursor is the arrow again; the screen's too, unless the
+  // package asks to leave it.
+  MainForm().SetWaitCursor(false, !s.Silent && !Switch(L"-nocursortchange"));
   MainForm().ShowWaitLabel(false);
   MainForm().ShowOptionsLink(true);
   MainForm().EnableInstall(true);

@@ -854,6 +854,8 @@ constexpr EngineSwitch kSwitches[] = {
     {L"-noflashwnd", L"Pre-install", L"The window does not flash or come to the front when it first shows."},
     {L"-silentinstalluserinfo", L"Pre-install", L"A silent run goes ahead although DialogUserInfo is set."},
     {L"-nocursorchange", L"Pre-install", L"No wait cursor during the checks before installing."},
+    {L"-nocursortchange", L"Pre-install",
+     L"The screen's cursor is not set back to the arrow when those checks end (the switch is spelled so)."},
     {L"-notextwait", L"Pre-install", L"The \"Please wait\" label is out of sight during those checks."},
     {L"-nowaitforupdate", L"Pre-install", L"The updater run before installing is not waited for."},
     {L"-haltonnewversion", L"Pre-install", L"Setup ends when that updater ends with exit code 5."},

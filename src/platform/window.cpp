@@ -772,9 +772,9 @@ void Form::StartDrag() {
   ::SendMessageW(H(hwnd_), WM_SYSCOMMAND, 0xF012, 0);
 }
 
-void Form::SetWaitCursor(bool wait) {
+void Form::SetWaitCursor(bool wait, bool screen) {
   waitCursor_ = wait;
-  ::SetCursor(::LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW));
+  if (screen) ::SetCursor(::LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW));
 }
 
 void Form::Flash() {

@@ -537,7 +537,9 @@ class Form {
   [[nodiscard]] bool IsBorderless() const { return borderless_; }
   void StartDrag();  // the window follows the mouse as if dragged by its caption
 
-  void SetWaitCursor(bool wait);
+  // The hourglass over the form, or its arrow again; `screen`: the cursor
+  // on the screen changes at once too.
+  void SetWaitCursor(bool wait, bool screen = true);
   void Flash();
   [[nodiscard]] bool IsForeground() const;
   void BringToFront();

@@ -509,8 +509,8 @@ void MainWindow::SetWaitCaption(const std::wstring& text) {
 void MainWindow::CenterWaitLabel() {
   if (created_) CenterHorizontally(LWait, form_.ClientWidth());
 }
-void MainWindow::SetWaitCursor(bool wait) {
-  if (created_) form_.SetWaitCursor(wait);
+void MainWindow::SetWaitCursor(bool wait, bool screen) {
+  if (created_) form_.SetWaitCursor(wait, screen);
 }
 void MainWindow::EnableInstall(bool enabled) {
   if (!created_) return;

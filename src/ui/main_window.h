@@ -63,7 +63,7 @@ class MainWindow {
   std::wstring WaitCaption() const;
   void SetWaitCaption(const std::wstring& text);
   void CenterWaitLabel();
-  void SetWaitCursor(bool wait);
+  void SetWaitCursor(bool wait, bool screen = true);
   void EnableInstall(bool enabled);
   bool InstallEnabled() const;
   // While the commands of a click run (the window stays live): Install, the

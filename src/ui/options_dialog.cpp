@@ -373,8 +373,13 @@ void OptionsDialog::ApplyTexts() {
   CheckAssociate->SetText(texts_.associate);
   GroupBox3->SetText(texts_.comboCaption);
   ComboBox1->SetAccessibleName(texts_.comboCaption.empty() ? L"Select" : texts_.comboCaption);
+  // Escape keeps the user's pick: reopened over the same list while the
+  // prepared choice is unchanged, the list shows what the user left.
+  const bool keepPick = ComboBox1->Items() == texts_.comboItems && comboPreset_ == State().ComboBoxIndex;
+  const int pick = ComboBox1->ItemIndex();
   ComboBox1->SetItems(texts_.comboItems);
-  ComboBox1->SetItemIndex(State().ComboBoxIndex);
+  ComboBox1->SetItemIndex(keepPick ? pick : State().ComboBoxIndex);
+  comboPreset_ = State().ComboBoxIndex;
   GroupBox4->SetText(texts_.componentsCaption);
   // Without a caption of its own the list is still the list of components.
   CheckListBox1->SetAccessibleName(texts_.componentsCaption.empty() ? L"Components" : texts_.componentsCaption);

@@ -68,6 +68,7 @@ class OptionsDialog {
   bool created_ = false;
   bool focusOk_ = false;
   bool commandsRunning_ = false;
+  int comboPreset_ = -2;  // the prepared choice the list last showed; none yet
   platform::FontStyle font_{L"Verdana", 8};
   platform::Form form_;
   platform::RadioGroup* RadioGroup1 = nullptr;

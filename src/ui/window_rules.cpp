@@ -45,8 +45,11 @@ NoticeParts SplitNotice(std::wstring_view notice, std::wstring_view publisher) {
     return p;
   }
   if (EqualsNoCase(notice, publisher)) p.showCopyright = false;
-  if (notice.size() >= publisher.size() && EndsWithNoCase(notice, publisher))
-    p.text = std::wstring(notice.substr(0, notice.size() - publisher.size()));
+  // The link stands for the publisher's name only when its first mention
+  // ends the notice: "Example Ltd, (c) 2024 Example Ltd" stays text.
+  const size_t at = FindNoCase(notice, publisher);
+  if (at != std::wstring_view::npos && at + publisher.size() == notice.size())
+    p.text = std::wstring(notice.substr(0, at));
   else
     p.showPublisher = false;
   return p;

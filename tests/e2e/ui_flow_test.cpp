@@ -463,6 +463,33 @@ TEST_F(UiFlow, LongTextsWrapInsteadOfRunningIntoEachOther) {
 
 namespace {
 
+// Escape keeps what the user chose, the drop-down list's pick included.
+TEST_F(UiFlow, EscapeKeepsTheChoicesOfTheOptionsDialog) {
+  Product p("uiescape");
+  const std::string pkg = Package(p, "CustomComboBox=1\r\nCustomComboBoxName=Edition\r\n"
+                                     "CustomComboBoxItems=Home##Office##School\r\n");
+  UiSession ui(pkg);
+  ASSERT_TRUE(ui.Wait("TFormMain", "BInstall", "enabled", "1"));
+  ui.Click("TFormMain", "LOptions");
+  ASSERT_TRUE(ui.WaitForm("TFormOptions"));
+  const std::string preset = ui.Control("TFormOptions", "ComboBox1")["index"];
+  const int other = preset == "2" ? 1 : 2;
+  ui.Select("TFormOptions", "ComboBox1", other);
+  ui.Click("TFormOptions", "CheckDesktop");
+  const std::string desktop = ui.Control("TFormOptions", "CheckDesktop")["checked"];
+  ASSERT_TRUE(ui.Keys("TFormOptions", {"escape"}));
+  ASSERT_TRUE(ui.WaitGone("TFormOptions"));
+  ui.Click("TFormMain", "LOptions");
+  ASSERT_TRUE(ui.WaitForm("TFormOptions"));
+  auto opt = ui.Controls("TFormOptions");
+  EXPECT_EQ(opt["ComboBox1"]["index"], std::to_string(other));
+  EXPECT_EQ(opt["CheckDesktop"]["checked"], desktop);
+  ASSERT_TRUE(ui.Keys("TFormOptions", {"escape"}));
+  ASSERT_TRUE(ui.WaitGone("TFormOptions"));
+  ui.Close("TFormMain");
+  EXPECT_EQ(ui.WaitExit(), 11);
+}
+
 TEST_F(UiFlow, InstallButtonChecksTheDropDownAndTheFreeSpace) {
   Product p("uichecks");
   const std::string pkg = Package(p,

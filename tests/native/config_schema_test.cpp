@@ -202,7 +202,8 @@ TEST(ConfigSchema, LookupsFindWhatTheBuilderAsksFor) {
 
   ASSERT_NE(FindSwitch(L"-NOSUBLNG"), nullptr);
   EXPECT_EQ(FindSwitch(L"nosublng"), nullptr);  // switches keep their "-"
-  EXPECT_EQ(FindSwitch(L"-nocursortchange"), nullptr);
+  ASSERT_NE(FindSwitch(L"-nocursortchange"), nullptr);  // spelled so, beside -nocursorchange
+  EXPECT_EQ(FindSwitch(L"-nocursorchanges"), nullptr);
 
   struct VariableCase {
     const wchar_t* name;

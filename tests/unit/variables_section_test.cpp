@@ -327,10 +327,11 @@ TEST_F(VariablesSection, InputBoxAsksWithTheProductNameAndTakesTheAnswer) {
   EXPECT_EQ(Value(L"INPUTBOX", L"?"), L" ");
   LoadConfig(L"[Setup]\r\nSetupParameters=-noemptyanswer\r\n");
   EXPECT_EQ(Value(L"INPUTBOX", L"?"), L"default");
-  // Also in a silent run: the box is the only way to the value.
+  // A silent run waits for nobody: no box, the default stands.
   State().Silent = true;
   host_.inputAnswer = L"silent answer";
-  EXPECT_EQ(Value(L"INPUTBOX", L"?"), L"silent answer");
+  EXPECT_EQ(Value(L"INPUTBOX", L"?"), L"default");
+  EXPECT_EQ(host_.inputs.size(), 4u);
 }
 
 TEST_F(VariablesSection, FileChoiceTellsOrAsksFirst) {
@@ -354,12 +355,12 @@ TEST_F(VariablesSection, FileChoiceTellsOrAsksFirst) {
   EXPECT_EQ(host_.fileDialogs, 3);
   EXPECT_EQ(host_.boxes.size(), 3u);  // no box for an empty text
 
-  // Silent: the plain form still shows its dialog, the asking form nothing.
+  // Silent: neither form shows anything; the default stands.
   State().Silent = true;
   host_.fileAnswer = L"C:\\quiet.txt";
-  EXPECT_EQ(Value(L"SELECTFILE", L"Pick"), L"C:\\quiet.txt");
+  EXPECT_EQ(Value(L"SELECTFILE", L"Pick"), L"default");
   EXPECT_EQ(Value(L"SELECTFILEASK", L"Pick?"), L"default");
-  EXPECT_EQ(host_.fileDialogs, 4);
+  EXPECT_EQ(host_.fileDialogs, 3);
   EXPECT_EQ(host_.boxes.size(), 3u);
 }
 
@@ -382,6 +383,12 @@ TEST_F(VariablesSection, FolderChoiceStartsNearTheDefault) {
   host_.answers = {platform::MsgResult::No};
   DefineVariable(Record(L"<Dir>", L"SELECTDIRASK", L"Another folder?", L"STRING", L"C:\\asked"));
   EXPECT_EQ(ExpandVariables(L"<Dir>"), L"C:\\asked");
+  EXPECT_EQ(host_.folderRequests.size(), 2u);
+  // A silent run shows no folder dialog; the default stands.
+  State().Silent = true;
+  host_.folderAnswer = dir.path() + L"\\";
+  DefineVariable(Record(L"<Dir>", L"SELECTDIR", L"", L"STRING", L"C:\\quiet"));
+  EXPECT_EQ(ExpandVariables(L"<Dir>"), L"C:\\quiet");
   EXPECT_EQ(host_.folderRequests.size(), 2u);
 }
 

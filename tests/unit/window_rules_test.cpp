@@ -91,6 +91,8 @@ TEST(WindowRules, NoticeLine) {
       // Anything else: only the text.
       {L"All rights reserved", L"All rights reserved", true, false},
       {L"Example Ltd, all rights reserved", L"Example Ltd, all rights reserved", true, false},
+      // Its first mention must end the notice.
+      {L"Example Ltd \u00A9 2024 Example Ltd", L"Example Ltd \u00A9 2024 Example Ltd", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.notice, c.notice + wcslen(c.notice)).size());
