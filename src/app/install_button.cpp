@@ -133,6 +133,9 @@ void StartElevatedCopy() {
     } else if (s.LastExitCode == L"10") {
       s.HadErrors = true;
     } else {
+      // The copy failed: the one log, its lines included, is the account
+      // of the run and stays (as after any error).
+      s.HadErrors = true;
       s.ScratchKeyList.clear();
       FinalCleanup();
       platform::ExitNow(static_cast<uint32_t>(ParseInt32Or(s.LastExitCode, 1)));
@@ -170,8 +173,10 @@ void InstallOrEnd() {
   if (code == 0) return;
   auto& s = State();
   if (code == 9) WriteLog(L"ExitCode=9");
-  // An elevated copy leaves the temporary folder to the first one.
-  if (!s.Relaunched) FinalCleanup();
+  // An elevated copy leaves the temporary folder to the first one, and its
+  // log for it to take back.
+  if (s.Relaunched) SaveLogFile(LogFilePath(), s.SetupLog);
+  else FinalCleanup();
   platform::ExitNow(static_cast<uint32_t>(code));
 }
 

@@ -145,6 +145,24 @@ TEST_F(Elevation, ElevatedErrorsReachTheFirstInstance) {
   EXPECT_TRUE(Contains(log, "CompletedWithError=1")) << log;
 }
 
+// An elevated copy that aborts: its exit code is the first instance's, and
+// the one log, the copy's lines included, stays without /L.
+TEST_F(Elevation, AFailedElevatedCopyLeavesItsLog) {
+  Product p("handoffabort");
+  const std::string pkg = Package(p);
+  std::filesystem::create_directories(p.installDirUnix() + "/a.txt");  // cannot be written: a silent abort
+  RunOptions o;
+  o.args = {"/S"};
+  o.env = {{"EK_TEST_AS_STANDARD_USER", "1"}};
+  RunResult r = RunSetup(pkg, o);
+  EXPECT_EQ(r.exitCode, 9);
+  const std::string log = ReadSetupLog();
+  EXPECT_TRUE(Contains(log, "AdminRights=0")) << log;
+  EXPECT_TRUE(Contains(log, "Elevated=1")) << log;
+  EXPECT_TRUE(Contains(log, "Unable to create file: " + p.installDirWin() + "\\a.txt")) << log;
+  EXPECT_TRUE(Contains(log, "ExitCode=9")) << log;
+}
+
 TEST_F(Elevation, HandOffThatCannotStartEndsWith11OrStaysOnTheWelcomeScreen) {
   Product p("handofffail");
   // The hand-off goes through the package's launcher, which is no program:
