@@ -23,6 +23,8 @@ namespace anchor = platform::anchor;
 
 constexpr int kClientWidth = 390;
 constexpr int kClientHeight = 531;
+// OK's designed place is 495 in that height, 25 high: 11 above the bottom.
+constexpr int kOkBottomGap = kClientHeight - 495 - 25;
 constexpr int kWideWidth = 512;
 constexpr unsigned kStretch = anchor::kLeft | anchor::kTop | anchor::kRight;
 constexpr unsigned kRightEdge = anchor::kTop | anchor::kRight;
@@ -485,9 +487,11 @@ void OptionsDialog::LayoutGroups() {
     GroupBox2->SetHeight(y);
     height = GroupBox2->Top() + GroupBox2->Height() + okRoom;
   }
-  ButtonOK->SetTop(height - okRoom / 2 - ButtonOK->Height() / 2);
+  // OK keeps its designed distance to the bottom edge (it is anchored there).
+  const int okTop = height - kOkBottomGap - ButtonOK->Height();
+  ButtonOK->SetTop(okTop);
   form_.SetClientSize(form_.ClientWidth(), height);
-  ButtonOK->SetTop(height - okRoom / 2 - ButtonOK->Height() / 2);
+  ButtonOK->SetTop(okTop);
   ButtonOK->SetLeft(form_.ClientWidth() / 2 - ButtonOK->Width() / 2);
   form_.SetMinClientSize(kClientWidth, height);
   const platform::Rect w = form_.WindowRect();

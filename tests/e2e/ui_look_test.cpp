@@ -276,6 +276,32 @@ TEST_F(UiLook, LogoModesAndKinds) {
   }
 }
 
+// With only the folder group, the dialog is that group and room for OK,
+// which keeps its designed 11 pixels to the bottom edge.
+TEST_F(UiLook, OptionsWithOnlyTheFolderKeepOkAtItsPlace) {
+  Product p("uiokplace");
+  p.AddEnglish();
+  p.SetIni(Product::StandardSetup() + "Uninstall=1\r\n");
+  p.AddPayload("a.txt", "a\r\n");
+  p.AddRecord("a.txt|<InstallDir>\\a.txt|11");
+  cleanup_.push_back(p.installDirUnix());
+  UiSession ui(p.Build());
+  ASSERT_TRUE(ui.Wait("TFormMain", "BInstall", "enabled", "1"));
+  ui.Click("TFormMain", "LOptions");
+  ASSERT_TRUE(ui.WaitForm("TFormOptions"));
+  auto c = ui.Controls("TFormOptions");
+  EXPECT_EQ(c["GroupBox2"]["visible"], "0");
+  EXPECT_EQ(c["GroupBox1"]["rect"], "16,12,360,113");
+  // The client is the group's bottom (125) and twice OK's height: 175.
+  EXPECT_EQ(ui.Form("TFormOptions").at("client"), "390x175");
+  EXPECT_EQ(c["ButtonOK"]["rect"], "158,139,75,25");
+  ExpectSound(ui, "TFormOptions");
+  ASSERT_TRUE(ui.Keys("TFormOptions", {"escape"}));
+  ASSERT_TRUE(ui.WaitGone("TFormOptions"));
+  ui.Close("TFormMain");
+  EXPECT_EQ(ui.WaitExit(), 11);
+}
+
 // A template's own size: the window opens centred at that size, with a
 // border or without.
 TEST_F(UiLook, TemplateWindowOpensCentredAtItsOwnSize) {
