@@ -54,6 +54,7 @@ inline constexpr std::wstring_view kDontAskUninstall = L"DontAskUninstall";
 inline constexpr std::wstring_view kDontAskOnReinstall = L"DontAskOnReinstall";
 inline constexpr std::wstring_view kDontInformOnReinstall = L"DontInformOnReinstall";
 inline constexpr std::wstring_view kRegAsmExe = L"RegAsmExe";
+inline constexpr std::wstring_view kUninstallRestart = L"UninstallRestart";
 }  // namespace key
 
 // The installed main program: MainExe, or MainExecutable of older files.

@@ -68,7 +68,7 @@ void WriteUninstallGeneralKeys() {
     u.WriteString(G, key::kSilentMode,
                   (s.Silent && Switch(L"-silentuninst")) ? L"1" : BoolText(SetupBool(L"SilentUninstall")));
     u.WriteBool(G, key::kUninstallFull, IsSystemFolder(s.InstallDir) ? false : SetupBool(L"UninstallFull"));
-    u.WriteBool(G, L"UninstallRestart", SetupBool(L"UninstallRestart"));
+    u.WriteBool(G, uninstall::key::kUninstallRestart, SetupBool(L"UninstallRestart"));
     u.WriteString(G, key::kUninstallSettingsCommand,
                   SetupBool(L"UninstallSettings") ? ExpandVariables(SetupString(L"UninstallSettingsCommand")) : L"");
     u.WriteString(G, key::kUninstallUrl,

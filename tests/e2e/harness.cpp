@@ -183,6 +183,7 @@ std::string Prefix() {
 std::string EnginePath() { return BuildDir() + "/bin/Setup.exe"; }
 std::string TestEnginePath() { return BuildDir() + "/bin/SetupTest.exe"; }
 std::string UninstallerPath() { return BuildDir() + "/bin/Uninstall.exe"; }
+std::string TestUninstallerPath() { return BuildDir() + "/bin/UninstallTest.exe"; }
 std::string ProbePath() { return BuildDir() + "/bin/ekprobe.exe"; }
 std::string UiDriverPath() { return BuildDir() + "/bin/ekui.exe"; }
 
@@ -347,7 +348,7 @@ std::string Product::Build(const std::string& fileName) {
   WriteFile(dir_ + "/files.lst", records_);
   ForgeOptions o = tweak;
   o.engine = testBuild ? TestEnginePath() : EnginePath();
-  if (withUninstaller && o.uninstaller.empty()) o.uninstaller = UninstallerPath();
+  if (withUninstaller && o.uninstaller.empty()) o.uninstaller = testBuild ? TestUninstallerPath() : UninstallerPath();
   o.output = dir_ + "/out/" + fileName;
   fs::create_directories(dir_ + "/out");
   std::string error;

@@ -424,6 +424,49 @@ TEST_F(Uninstall, AVendorKeyUnderTheUserRootStaysWhileItHoldsOthers) {
   EXPECT_TRUE(RegKeyExists("HKCU", vendor + "\\Other"));
 }
 
+// UninstallRestart: an interactive removal asks at its end whether to
+// restart Windows; an unattended one never restarts.
+TEST_F(Uninstall, RestartAfterRemovalIsAskedOnlyInteractively) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string answer;
+    bool asked, restarted;
+  } cases[] = {
+      // Sure? Yes; removed: OK; restart: Yes.
+      {"interactive, Yes", {}, "yes,ok,yes", true, true},
+      // The restart question's default button is No.
+      {"interactive, the default", {}, "yes,ok", true, false},
+      {"silent", {"/S"}, "default", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Product p("unrestart");
+    p.testBuild = true;
+    p.AddEnglish();
+    p.SetIni(Product::StandardSetup() + "Uninstall=1\r\nUninstallRestart=1\r\n");
+    p.AddPayload("a.txt", "a\r\n");
+    p.AddRecord("a.txt|<InstallDir>\\a.txt|11");
+    cleanup_.push_back(p.installDirUnix());
+    ASSERT_EQ(RunSetup(p.Build(), {{"/S"}}).exitCode, 0);
+    const std::string record = dump_ + "/restart.txt";
+    RemoveAll(record);
+    RunOptions o;
+    o.args = c.args;
+    o.answer = c.answer;
+    o.env = {{"EK_TEST_RESTART_RECORD", WinPath(record)}};
+    const RunResult r = RunUninstaller(p, o);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(Exists(p.installDirUnix()));
+    bool asked = false;
+    for (const auto& d : r.dialogs) asked = asked || Contains(d, "Windows must be restarted to finish removing");
+    std::string dialogs;
+    for (const auto& d : r.dialogs) dialogs += d + "\n";
+    EXPECT_EQ(asked, c.asked) << dialogs;
+    EXPECT_EQ(Exists(record), c.restarted);
+  }
+}
+
 TEST_F(Uninstall, FullUninstallationFollowsNoLinkOutOfTheFolder) {
   Product p("fulllink");
   const std::string pkg = Package(p, "UninstallFull=1\r\n");

@@ -24,6 +24,7 @@
 #include "base/result.h"
 #include "base/text.h"
 #include "base/uninstall_entries.h"
+#include "actions/completion.h"
 #include "config/utilities.h"
 #include "platform/file_system.h"
 #include "platform/handles.h"
@@ -128,12 +129,13 @@ class Texts {
 };
 
 platform::MsgResult Ask(const Texts& texts, const std::wstring& text, platform::MsgIcon icon,
-                        platform::MsgButtons buttons) {
+                        platform::MsgButtons buttons, int defaultButton = 1) {
   platform::MessageRequest r;
   r.text = text;
   r.caption = texts.Caption();
   r.icon = icon;
   r.buttons = buttons;
+  r.defaultButton = defaultButton;
   r.topmost = true;  // there is no window of our own to bring it forward
   return platform::ShowMessage(r);
 }
@@ -244,6 +246,14 @@ uint32_t RunUninstall(const CommandLine& c) {
   // In a roll-back this program lies in the setup's temporary folder, which
   // the setup removes itself.
   if (!c.rollback) StartCleanupCopy(self, r.foldersLeft);
+  // A product that needs a restart after its removal asks for it at the end
+  // of an interactive removal (No by default); an unattended or reinstalling
+  // run never restarts. The information file has no text for the question.
+  if (!silent && !c.reinstall && info.ReadBool(kGeneral, key::kUninstallRestart, false) &&
+      Ask(texts,
+          FormatMessageText(L"Windows must be restarted to finish removing %s.%n%nRestart now?", texts.name()),
+          platform::MsgIcon::Question, platform::MsgButtons::YesNo, 2) == platform::MsgResult::Yes)
+    RestartWindows();
   return code;
 }
 
