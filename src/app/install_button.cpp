@@ -117,7 +117,7 @@ void StartElevatedCopy() {
   s.LanguageTexts.reset();
   // The log travels through the temporary folder: the elevated copy takes it
   // over and leaves it there with its own lines, so one log tells the story.
-  const std::wstring logPath = LogFilePath();
+  const std::wstring logPath = HandOffLogPath();
   SaveLogFile(logPath, s.SetupLog);
   MainForm().Show(false);
   const bool started = RunProcess(MainForm().handle(), file, params, show, true, true, true);
@@ -175,7 +175,7 @@ void InstallOrEnd() {
   if (code == 9) WriteLog(L"ExitCode=9");
   // An elevated copy leaves the temporary folder to the first one, and its
   // log for it to take back.
-  if (s.Relaunched) SaveLogFile(LogFilePath(), s.SetupLog);
+  if (s.Relaunched) SaveLogFile(HandOffLogPath(), s.SetupLog);
   else FinalCleanup();
   platform::ExitNow(static_cast<uint32_t>(code));
 }

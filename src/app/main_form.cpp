@@ -137,7 +137,7 @@ void EndOnUnexpectedError(std::string_view what) noexcept {
     ReleaseDocuments();
     s.UninstallIni.reset();
     if (!s.Relaunched) FinalCleanup();
-    else Ignore(SaveLogFile(LogFilePath(), s.SetupLog));
+    else Ignore(SaveLogFile(HandOffLogPath(), s.SetupLog));
   } catch (...) {
     // Nothing more can be done for the log; the exit code still tells.
   }

@@ -512,7 +512,7 @@ void FormActivate() {
     if (!platform::WriteTextFile(handOffFile, mc.Serialize(), TextEncoding::Utf8Bom))
       LogFailure(L"Unable to write file: " + handOffFile, FailureCause());
     // The first instance takes the log back and saves it at its end.
-    SaveLogFile(LogFilePath(), s.SetupLog);
+    SaveLogFile(HandOffLogPath(), s.SetupLog);
     platform::ExitNow(s.HadErrors ? 10 : 0);
   }
   PreInstallFlow();

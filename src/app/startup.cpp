@@ -207,7 +207,7 @@ void ElevatedBranch() {
   s.ComboBox = h.comboBox;
   s.DataFile = h.dataFile;
   s.ExtraVar = h.extraVar;
-  const std::wstring logPath = LogFilePath();
+  const std::wstring logPath = HandOffLogPath();
   if (platform::FileExists(logPath)) {
     for (auto& line : LoadLogFile(logPath)) s.SetupLog.push_back(std::move(line));
     WriteLog(L"Elevated=1");

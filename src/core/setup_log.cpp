@@ -15,6 +15,8 @@ void WriteLog(std::wstring_view line) { State().SetupLog.emplace_back(line); }
 
 std::wstring LogFilePath() { return GetTempFolder() + L"\\" + std::wstring(kLogFileName); }
 
+std::wstring HandOffLogPath() { return State().SetupTempDir + L"\\" + std::wstring(kLogFileName); }
+
 bool SaveLogFile(const std::wstring& path, const std::vector<std::wstring>& lines) {
   std::wstring text;
   for (const auto& l : lines) {

@@ -13,6 +13,10 @@ inline constexpr std::wstring_view kLogFileName = L"EKSETUPLOG.TXT";
 void WriteLog(std::wstring_view line);
 // EKSETUPLOG.TXT in the user's temporary folder.
 std::wstring LogFilePath();
+// The log on its way between the first instance and its elevated copy: in
+// the temporary folder they share, not in a user's temporary folder (the
+// copy may run under another account, whose folder nobody would read).
+std::wstring HandOffLogPath();
 // The log file is UTF-8 with a byte-order mark, one line per entry; the same
 // pair of routines writes it and reads it back.
 bool SaveLogFile(const std::wstring& path, const std::vector<std::wstring>& lines);

@@ -128,6 +128,21 @@ TEST_F(Elevation, InstallButtonHandsOffToAnElevatedInstance) {
   EXPECT_TRUE(Contains(ReadSetupLog(), "InstallationCompleted=1"));
 }
 
+// The log travels between the two instances through their shared temporary
+// folder: a clean hand-off without /L leaves no log in the user's folder.
+TEST_F(Elevation, ACleanHandOffLeavesNoLogBehind) {
+  Product p("handoffclean");
+  const std::string pkg = Package(p);
+  ClearSetupLog();
+  RunOptions o;
+  o.args = {"/S"};
+  o.env = {{"EK_TEST_AS_STANDARD_USER", "1"}};
+  EXPECT_EQ(RunSetup(pkg, o).exitCode, 0);
+  EXPECT_EQ(ReadFile(p.installDirUnix() + "/a.txt"), "elevated\r\n");
+  EXPECT_FALSE(Exists(TempUnix() + "/EKSETUPLOG.TXT")) << ReadSetupLog();
+  EXPECT_TRUE(EktmpFolders().empty());
+}
+
 TEST_F(Elevation, ElevatedErrorsReachTheFirstInstance) {
   Product p("handofferr");
   const std::string pkg = Package(p, "SetupParameters=-silentignoreerror\r\n");
