@@ -26,16 +26,9 @@
 namespace ek {
 namespace {
 
-constexpr const wchar_t* kGuid = L"{7C1D2E3F-4A5B-4C6D-8E9F-0A1B2C3D4E5F}";
+using test::RemoveTree;
 
-void RemoveTree(const std::wstring& folder) {
-  for (const auto& e : platform::ListDirectory(folder)) {
-    const std::wstring p = folder + L"\\" + e.name;
-    if (e.isDirectory) RemoveTree(p);
-    else Ignore(platform::DeleteFileAt(p));
-  }
-  Ignore(platform::RemoveDirectoryAt(folder));
-}
+constexpr const wchar_t* kGuid = L"{7C1D2E3F-4A5B-4C6D-8E9F-0A1B2C3D4E5F}";
 
 // Pumps as the window would; `onPump` may act like a user meanwhile.
 class ActingHost : public test::RecordingHost {

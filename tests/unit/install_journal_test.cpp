@@ -18,19 +18,11 @@
 #include "setup_fixture.h"
 
 using namespace ek;
+using test::RemoveTree;
 
 namespace {
 
 constexpr const wchar_t* kGuid = L"{5E7A1C2B-0D4F-4B8E-9A61-3C2D1E0F9A77}";
-
-void RemoveTree(const std::wstring& folder) {
-  for (const auto& e : platform::ListDirectory(folder)) {
-    const std::wstring p = folder + L"\\" + e.name;
-    if (e.isDirectory) RemoveTree(p);
-    else Ignore(platform::DeleteFileAt(p));
-  }
-  Ignore(platform::RemoveDirectoryAt(folder));
-}
 
 class Recovery : public test::SetupStateTest {
  protected:

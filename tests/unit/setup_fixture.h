@@ -17,6 +17,16 @@
 
 namespace ek::test {
 
+// A folder and everything in it, as far as it can go.
+inline void RemoveTree(const std::wstring& folder) {
+  for (const auto& e : platform::ListDirectory(folder)) {
+    const std::wstring p = folder + L"\\" + e.name;
+    if (e.isDirectory) RemoveTree(p);
+    else Ignore(platform::DeleteFileAt(p));
+  }
+  Ignore(platform::RemoveDirectoryAt(folder));
+}
+
 // A folder of its own below the temporary folder; removed with its files.
 class ScratchFolder {
  public:
