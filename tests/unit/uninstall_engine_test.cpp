@@ -389,9 +389,11 @@ TEST_F(UninstallEngine, DamagedEntriesTouchNothing) {
   const std::wstring templates = platform::ShellFolder(0x15);  // a folder of Windows that may be empty
   const std::wstring cwd = platform::CurrentDirectory();
   EXPECT_TRUE(platform::SetCurrentDir(dir_));
-  Install(L"[Files]\r\n0=relative.txt\r\n1={DIR}\\keep\\x\\..\\inside.txt\r\n2=\\\\?\\{DIR}\\keep\\inside.txt\r\n"
+  // "." and ".." are folded as Windows folds them; what climbs above its
+  // root stays damaged.
+  Install(L"[Files]\r\n0=relative.txt\r\n1=C:\\..\\keep\\inside.txt\r\n2=\\\\?\\{DIR}\\keep\\inside.txt\r\n"
           L"3={DIR}\\keep\\*.txt\r\n"
-          L"[Folders]\r\n0={DIR}\\keep\\x\\..\r\n1=" + templates + L"\r\n2=C:\\\r\n"
+          L"[Folders]\r\n0=C:\\..\\keep\r\n1=" + templates + L"\r\n2=C:\\\r\n"
           L"[RegistryKeys]\r\n0=DHKEY_CURRENT_USER\\Software\r\n1=DHKEY_DEFAULT\\{KEY}\r\n2=DHKEY_CURRENT_USER\\{KEY}\\..\r\n"
           L"[RegistryValues]\r\n0=DHKEY_CURRENT_USER\\{KEY}\r\n1=D\\HKEY_CURRENT_USER\\{KEY}*?\r\n"
           L"[INIValues]\r\n0=relative.ini*?S*?k\r\n[Environment]\r\n0=DXPATH\r\n1=RUPATH*?x\r\n"
