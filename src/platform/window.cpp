@@ -15,6 +15,7 @@
 #include "platform/common_controls.h"
 #include "platform/controls/toolkit.h"
 #include "platform/handles.h"
+#include "platform/text_lines.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 
@@ -837,10 +838,9 @@ void* Form::FontHandle(const FontStyle& style) {
 Rect Form::MeasureText(const FontStyle& font, const std::wstring& text, int wrapWidth) {
   const WindowDc dc;
   const SelectedObject selected(dc.get(), static_cast<HFONT>(FontHandle(font)));
-  RECT r{0, 0, wrapWidth > 0 ? Scale(wrapWidth) : 100000, 0};
-  ::DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), -1, &r,
-              DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : 0));
-  return Rect{0, 0, text.empty() ? 0 : ToLogicalCeil(r.right - r.left, dpi_), ToLogicalCeil(r.bottom - r.top, dpi_)};
+  const Rect r = MeasureTextLines(dc.get(), text.empty() ? L" " : text, Scale(wrapWidth),
+                                  DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : 0));
+  return Rect{0, 0, text.empty() ? 0 : ToLogicalCeil(r.w, dpi_), ToLogicalCeil(r.h, dpi_)};
 }
 
 void Form::RelayoutForDpi(int dpi, const Rect* suggested) {

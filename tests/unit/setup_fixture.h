@@ -21,8 +21,14 @@ namespace ek::test {
 inline void RemoveTree(const std::wstring& folder) {
   for (const auto& e : platform::ListDirectory(folder)) {
     const std::wstring p = folder + L"\\" + e.name;
-    if (e.isDirectory) RemoveTree(p);
-    else Ignore(platform::DeleteFileAt(p));
+    if (e.isDirectory) {
+      RemoveTree(p);
+    } else {
+      // Installed files may be read-only; one left behind would stand in a
+      // later run's folder of the same process number.
+      Ignore(platform::SetAttributes(p, platform::kAttrNormal));
+      Ignore(platform::DeleteFileAt(p));
+    }
   }
   Ignore(platform::RemoveDirectoryAt(folder));
 }

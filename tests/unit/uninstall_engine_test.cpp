@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/system.h"
+#include "setup_fixture.h"
 #include "uninstall_engine.h"
 
 namespace ek::uninstall {
@@ -23,18 +24,7 @@ using platform::RegView;
 
 std::wstring BinFolder() { return FolderPart(platform::ModulePath()); }
 
-void RemoveTree(const std::wstring& folder) {
-  for (const auto& e : platform::ListDirectory(folder)) {
-    const std::wstring p = folder + L"\\" + e.name;
-    if (e.isDirectory) {
-      RemoveTree(p);
-    } else {
-      Ignore(platform::SetAttributes(p, platform::kAttrNormal));
-      Ignore(platform::DeleteFileAt(p));
-    }
-  }
-  Ignore(platform::RemoveDirectoryAt(folder));
-}
+using test::RemoveTree;
 
 bool WriteValue(RegRoot root, const std::wstring& key, const std::wstring& name, const std::wstring& data,
                 RegView view = RegView::View64) {

@@ -8,6 +8,7 @@
 #include "platform/accessible.h"
 #include "platform/controls/toolkit.h"
 #include "platform/handles.h"
+#include "platform/text_lines.h"
 #include "platform/window.h"
 
 namespace ek::platform {
@@ -107,9 +108,8 @@ Rect Label::TextExtent() const {
   const WindowDc dc;
   const SelectedObject font(dc.get(), static_cast<HFONT>(PaintFont()));
   const int dpi = form_->Dpi();
-  RECT r{0, 0, options_.wordWrap ? form_->Scale(bounds_.w) : 100000, 0};
-  ::DrawTextW(dc.get(), t.empty() ? L" " : t.c_str(), -1, &r, DrawFlags(options_) | DT_CALCRECT);
-  return Rect{0, 0, t.empty() ? 0 : ToLogicalCeil(r.right - r.left, dpi), ToLogicalCeil(r.bottom - r.top, dpi)};
+  const Rect r = MeasureTextLines(dc.get(), t.empty() ? L" " : t, form_->Scale(bounds_.w), DrawFlags(options_));
+  return Rect{0, 0, t.empty() ? 0 : ToLogicalCeil(r.w, dpi), ToLogicalCeil(r.h, dpi)};
 }
 
 // Measured again in the new font, then painted in it.
@@ -146,14 +146,10 @@ void Label::Paint(void* dcHandle) {
   if (!enabled_) c = SystemColor(COLOR_GRAYTEXT);
   ::SetTextColor(mem.get(), Ref(c));
   const std::wstring t = Text();
-  RECT tr{0, 0, w, h};
   const UINT flags = DrawFlags(options_);
-  if (options_.alignBottom) {
-    RECT calc{0, 0, w, 0};
-    ::DrawTextW(mem.get(), t.c_str(), -1, &calc, flags | DT_CALCRECT);
-    tr.top = std::max<LONG>(0, h - (calc.bottom - calc.top));
-  }
-  ::DrawTextW(mem.get(), t.c_str(), -1, &tr, flags);
+  Rect box{0, 0, w, h};
+  if (options_.alignBottom) box.y = std::max(0, h - MeasureTextLines(mem.get(), t, w, flags).h);
+  DrawTextLines(mem.get(), t, box, flags);
   if (ShowsFocus()) {
     RECT fr{0, 0, w, h};
     ::DrawFocusRect(mem.get(), &fr);
