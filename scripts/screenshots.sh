@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of the installer's windows for the README: the welcome screen,
-# the options dialog with components, the license window, the progress and
-# the completion screen, at 96 and 144 dpi, in the light and the dark theme.
+# Screenshots of the installer's windows for the README: the input box of a
+# question at start-up, the welcome screen, the options dialog with
+# components, the license window, the progress and the completion screen,
+# at 96 and 144 dpi, in the light and the dark theme.
 # They go to docs/screenshots/<window>-<dpi>-<theme>.png.
 #
 # The showcase product of examples/showcase is built and installed in a copy
@@ -25,6 +26,9 @@ winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr '/' '\\')"; }
 cp -r "$root/examples/showcase" "$work/product"
 ekui_win="$(winpath "$build/bin/ekui.exe")"
 printf '\r\n[Commands]\r\n0=%s*?sleep - 4000*?HIDE*?AFTER INSTALLATION*?YES*?*?NO\r\n' "$ekui_win" \
+  >> "$work/product/config/eksetup.ini"
+# And a question at start-up, for the input box.
+printf '\r\n[Variables]\r\n0=<NoteOwner>*?INPUTBOX*?Whose notes are these?*?STRING*?Me*?DEFAULT\r\n' \
   >> "$work/product/config/eksetup.ini"
 "$build/host/ekbuild" --engine "$build/bin/Setup.exe" --uninstaller "$build/bin/Uninstall.exe" \
   --product "$work/product" --out "$work/showcase-setup.exe" >&2
@@ -50,6 +54,10 @@ xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
       # Every program reads the dpi when it starts.
       wine "$EK_PKG" >/dev/null 2>&1 &
       setup=$!
+      ui wait-form TFormInput 60000 >/dev/null
+      sleep 0.5
+      shot TFormInput "inputbox-$dpi-$theme"
+      ui click TFormInput ButtonOK >/dev/null
       ui wait-form TFormMain 60000 >/dev/null
       ui wait TFormMain BInstall enabled 1 60000 >/dev/null
       shot TFormMain "welcome-$dpi-$theme"

@@ -93,15 +93,18 @@ using UniqueModule = UniqueResource<HMODULE, ModuleTraits>;
 using UniqueBrush = UniqueResource<HBRUSH, GdiObjectTraits<HBRUSH>>;
 using UniqueFont = UniqueResource<HFONT, GdiObjectTraits<HFONT>>;
 using UniqueBitmap = UniqueResource<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using UniquePen = UniqueResource<HPEN, GdiObjectTraits<HPEN>>;
 using UniqueMemoryDc = UniqueResource<HDC, MemoryDcTraits>;
 using UniqueIcon = UniqueResource<HICON, IconTraits>;
 using UniqueMenu = UniqueResource<HMENU, MenuTraits>;
 
 // A window's device context (the screen's for no window), released with the
-// scope: GetDC and ReleaseDC need the window both times.
+// scope: GetDC and ReleaseDC need the window both times. `frame`: the whole
+// window's, its frame included.
 class WindowDc {
  public:
-  explicit WindowDc(HWND hwnd = nullptr) noexcept : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+  explicit WindowDc(HWND hwnd = nullptr, bool frame = false) noexcept
+      : hwnd_(hwnd), dc_(frame ? ::GetWindowDC(hwnd) : ::GetDC(hwnd)) {}
   ~WindowDc() {
     if (dc_) ::ReleaseDC(hwnd_, dc_);
   }

@@ -17,6 +17,7 @@
 #include "platform/handles.h"
 #include "platform/text_lines.h"
 #include "platform/system.h"
+#include "platform/system_library.h"
 #include "platform/ui.h"
 
 namespace ek::platform {
@@ -29,8 +30,6 @@ constexpr wchar_t kFormClass[] = L"EkSetupForm";
 constexpr wchar_t kNameProp[] = L"EkName";
 constexpr wchar_t kParentProp[] = L"EkParent";
 constexpr wchar_t kKindProp[] = L"EkKind";
-constexpr wchar_t kFontProp[] = L"EkFont";
-constexpr wchar_t kColorProp[] = L"EkColor";
 constexpr UINT kActivatedMessage = WM_APP + 1;
 
 std::vector<Form*> g_forms;
@@ -63,14 +62,9 @@ void toolkit::Tag(HWND hwnd, const std::wstring& name, const std::wstring& paren
   SetAtomProp(hwnd, kKindProp, kind);
 }
 
-void toolkit::TagFont(HWND hwnd, const FontStyle& f) {
-  SetAtomProp(hwnd, kFontProp, f.face + L"|" + ToText(f.points) + L"|" + (f.bold ? L"1" : L"0") + L"|" +
-                                   (f.italic ? L"1" : L"0") + L"|" + (f.underline ? L"1" : L"0"));
-}
-
 void toolkit::Untag(HWND hwnd) {
-  for (const wchar_t* p : {kNameProp, kParentProp, kKindProp, kFontProp, kColorProp}) SetAtomProp(hwnd, p, L"");
-  for (const wchar_t* p : {kBottomProp, kShieldProp, L"EkContent", L"EkScrollY"}) ::RemovePropW(hwnd, p);
+  for (const wchar_t* p : {kNameProp, kParentProp, kKindProp}) SetAtomProp(hwnd, p, L"");
+  for (const wchar_t* p : {kBottomProp, L"EkContent", L"EkScrollY"}) ::RemovePropW(hwnd, p);
 }
 
 HWND toolkit::CreateChild(Form& form, int id, const wchar_t* cls, DWORD style, DWORD exStyle, const std::wstring& text) {
@@ -171,9 +165,68 @@ double ContrastRatio(uint32_t a, uint32_t b) {
 }
 
 uint32_t LinkColorOn(uint32_t background, uint32_t hotLight) {
-  if (ContrastRatio(background, hotLight) >= 3.0) return hotLight & 0xFFFFFFu;
+  if (ContrastRatio(background, hotLight) >= 4.5) return hotLight & 0xFFFFFFu;
   // RGB(0, 102, 204) on light backgrounds, a light blue on dark ones.
   return Luminance(background) > 0.4 ? 0xCC6600u : 0xFFB060u;
+}
+
+Palette LightPalette() {
+  Palette p;
+  p.window = SystemColor(COLOR_BTNFACE);
+  p.text = SystemColor(COLOR_WINDOWTEXT);
+  p.field = SystemColor(COLOR_WINDOW);
+  p.fieldText = SystemColor(COLOR_WINDOWTEXT);
+  p.pressed = SystemColor(COLOR_BTNSHADOW);
+  p.frame = SystemColor(COLOR_BTNSHADOW);
+  p.disabledText = SystemColor(COLOR_GRAYTEXT);
+  p.selection = SystemColor(COLOR_HIGHLIGHT);
+  p.selectionText = SystemColor(COLOR_HIGHLIGHTTEXT);
+  p.accent = SystemColor(COLOR_HIGHLIGHT);
+  p.link = SystemColor(kColorHotLight);
+  return p;
+}
+
+// The main window's dark colours ($00BBGGRR), and fields a step lighter.
+Palette DarkPalette() {
+  Palette p;
+  p.dark = true;
+  p.window = 0x23211C;
+  p.text = 0xCDCDCB;
+  p.field = 0x35322D;
+  p.fieldText = 0xE8E8E6;
+  p.pressed = 0x4A4640;
+  p.frame = 0x77726B;
+  p.disabledText = 0x8C8984;
+  p.selection = 0x8A5A2E;
+  p.selectionText = 0xFFFFFF;
+  p.accent = 0xF0A860;
+  p.link = 0xFFB060;  // 7:1 on the window, as a link's colour must stand out
+  return p;
+}
+
+namespace {
+
+long CallDwmSetWindowAttribute(WindowHandle window, unsigned attribute, const void* value, unsigned size) {
+  using Fn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+  static const auto fn = SystemFunction<Fn>(L"dwmapi.dll", "DwmSetWindowAttribute");
+  return fn ? fn(H(window), attribute, value, size) : E_NOTIMPL;
+}
+
+WindowAttributeSetter g_setWindowAttribute = &CallDwmSetWindowAttribute;
+
+// The attribute's number changed with Windows 10 2004; older builds know the earlier one.
+void AskForDarkTitleBar(WindowHandle window) {
+  const BOOL on = TRUE;
+  if (g_setWindowAttribute(window, kImmersiveDarkModeAttribute, &on, sizeof on) < 0)
+    g_setWindowAttribute(window, kImmersiveDarkModeAttributeBefore20H1, &on, sizeof on);
+}
+
+}  // namespace
+
+WindowAttributeSetter ExchangeWindowAttributeSetter(WindowAttributeSetter setter) {
+  const WindowAttributeSetter old = g_setWindowAttribute;
+  g_setWindowAttribute = setter ? setter : &CallDwmSetWindowAttribute;
+  return old;
 }
 
 // ----- Control -----
@@ -270,20 +323,12 @@ void Control::SetFont(const FontStyle& font) {
 
 void Control::ApplyFont() {
   fontHandle_ = form_->FontHandle(font_);
-  if (hwnd_) {
-    ::SendMessageW(H(hwnd_), WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
-    TagFont(H(hwnd_), font_);
-  }
+  if (hwnd_) ::SendMessageW(H(hwnd_), WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
   FitToText();
 }
 
 void Control::SetColor(uint32_t color) {
   color_ = color;
-  if (hwnd_) {
-    wchar_t hex[16];
-    std::swprintf(hex, 16, L"%06X", static_cast<unsigned>(color & 0xFFFFFFu));
-    SetAtomProp(H(hwnd_), kColorProp, color == kNoColor ? std::wstring() : std::wstring(hex));
-  }
   Repaint();
 }
 
@@ -319,7 +364,9 @@ int Control::ExtraWindowHeight() const { return 0; }
 // Texts on the form's background: the form's colours, or the control's own
 // text colour.
 bool Control::OnColor(void* dc, intptr_t& brush) {
-  brush = form_->BackgroundColors(dc, color_);
+  uint32_t text = color_;
+  if (text == kNoColor && form_->IsDark()) text = enabled_ ? form_->palette().text : form_->palette().disabledText;
+  brush = form_->BackgroundColors(dc, text);
   return true;
 }
 
@@ -401,6 +448,16 @@ struct Form::Impl {
         if (c->OnColor(reinterpret_cast<HDC>(wp), brush)) return static_cast<LRESULT>(brush);
         break;
       }
+      case WM_CTLCOLOREDIT:
+      case WM_CTLCOLORLISTBOX: {
+        // Fields keep the system's colours in a light form.
+        if (!self->IsDark()) break;
+        intptr_t brush = 0;
+        Control* c = self->FindByHandle(reinterpret_cast<HWND>(lp));
+        if (c && c->OnColor(reinterpret_cast<HDC>(wp), brush)) return static_cast<LRESULT>(brush);
+        // A drop-down's list is a window of the system's own.
+        return static_cast<LRESULT>(self->FieldColors(reinterpret_cast<HDC>(wp), true));
+      }
       case WM_ERASEBKGND: {
         RECT r;
         ::GetClientRect(hwnd, &r);
@@ -476,6 +533,11 @@ struct Form::Impl {
 // What the form draws with, its own to delete.
 struct Form::Gdi {
   UniqueBrush background;
+  struct CachedBrush {
+    uint32_t color;
+    UniqueBrush brush;
+  };
+  std::vector<CachedBrush> brushes;  // the palette's
   struct CachedFont {
     FontStyle style;
     int dpi;
@@ -533,6 +595,7 @@ bool Form::Create(const std::wstring& name, const std::wstring& caption, int cli
   if (!hwnd) return false;
   Tag(hwnd, name, L"", L"Form");
   SetBackground(color);
+  if (palette_.dark) AskForDarkTitleBar(hwnd);
   const int real = static_cast<int>(::GetDpiForWindow(hwnd));
   if (real > 0 && real != dpi_) RelayoutForDpi(real, nullptr);
   else ResizeWindowForClient(nullptr);
@@ -791,11 +854,7 @@ void Form::BringToFront() {
 void Form::SetBackground(uint32_t color) {
   color_ = color;
   gdi_->background.reset(::CreateSolidBrush(Ref(color)));
-  if (!hwnd_) return;
-  wchar_t hex[16];
-  std::swprintf(hex, 16, L"%06X", static_cast<unsigned>(color & 0xFFFFFFu));
-  SetAtomProp(H(hwnd_), kColorProp, hex);
-  ::InvalidateRect(H(hwnd_), nullptr, TRUE);
+  if (hwnd_) ::InvalidateRect(H(hwnd_), nullptr, TRUE);
 }
 
 void Form::ClientToScreenPixels(int x, int y, int& sx, int& sy) const {
@@ -814,6 +873,30 @@ void Form::PaintBackground(void* dcHandle, const Rect& px, int originX, int orig
   ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
   for (auto& c : controls_) c->PaintBackdrop(dc, originX, originY);
   ::RestoreDC(dc, saved);
+}
+
+void* Form::Brush(uint32_t color) const {
+  color &= 0xFFFFFFu;
+  for (auto& b : gdi_->brushes)
+    if (b.color == color) return b.brush.get();
+  gdi_->brushes.push_back({color, UniqueBrush(::CreateSolidBrush(Ref(color)))});
+  return gdi_->brushes.back().brush.get();
+}
+
+intptr_t Form::FieldColors(void* dcHandle, bool enabled) const {
+  HDC dc = static_cast<HDC>(dcHandle);
+  ::SetBkMode(dc, OPAQUE);
+  ::SetBkColor(dc, Ref(palette_.field));
+  ::SetTextColor(dc, Ref(enabled ? palette_.fieldText : palette_.disabledText));
+  return reinterpret_cast<intptr_t>(Brush(palette_.field));
+}
+
+void Form::SetPalette(const Palette& palette) {
+  palette_ = palette;
+  if (!hwnd_) return;
+  if (palette_.dark) AskForDarkTitleBar(hwnd_);
+  for (auto& c : controls_) c->ApplyPalette();
+  ::RedrawWindow(H(hwnd_), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 intptr_t Form::BackgroundColors(void* dcHandle, uint32_t color) const {

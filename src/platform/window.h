@@ -64,6 +64,34 @@ inline constexpr int kColorBtnFace = 15;
 [[nodiscard]] uint32_t LinkColorOn(uint32_t background, uint32_t hotLight);
 [[nodiscard]] double ContrastRatio(uint32_t a, uint32_t b);
 
+// The colours a form's controls are drawn in. The light one is the
+// system's: its controls look as the system draws them. The dark one draws
+// every control of the form in dark colours.
+struct Palette {
+  bool dark = false;
+  uint32_t window = 0xFFFFFF;       // the form's background
+  uint32_t text = 0;                // texts on the background
+  uint32_t field = 0xFFFFFF;        // edit boxes, lists, button faces
+  uint32_t fieldText = 0;
+  uint32_t pressed = 0xFFFFFF;      // a button while it is held down
+  uint32_t frame = 0x808080;        // borders of buttons, boxes and groups
+  uint32_t disabledText = 0x808080;
+  uint32_t selection = 0xFF0000;    // the chosen item of a list
+  uint32_t selectionText = 0xFFFFFF;
+  uint32_t accent = 0xFF0000;       // check marks, the progress bar, the focused frame
+  uint32_t link = 0xCC6600;         // links without a colour of their own
+};
+[[nodiscard]] Palette LightPalette();  // from the system's colours
+[[nodiscard]] Palette DarkPalette();
+
+// How a form asks the window manager for a dark title bar: the immersive
+// dark-mode attribute. Tests put a recorder in its place; the call returns
+// the previous one.
+using WindowAttributeSetter = long (*)(WindowHandle window, unsigned attribute, const void* value, unsigned size);
+WindowAttributeSetter ExchangeWindowAttributeSetter(WindowAttributeSetter setter);
+inline constexpr unsigned kImmersiveDarkModeAttribute = 20;
+inline constexpr unsigned kImmersiveDarkModeAttributeBefore20H1 = 19;  // Windows 10 before 2004
+
 enum class TextAlign { Left, Center, Right };
 
 class Form;
@@ -132,6 +160,8 @@ class Control {
   // Toolkit internals.
   void AttachWindow(WindowHandle hwnd);
   virtual void ApplyFont();
+  // The form's palette changed (or the window is new): styles that depend on it.
+  virtual void ApplyPalette() {}
   virtual void AfterPlacement() {}
   void Place();                                   // pushes the pixel rectangle to the window
   void AddChild(Control* c) { children_.push_back(c); }
@@ -281,9 +311,15 @@ class Button : public Control {
   bool OnCommand(WindowHandle from, int code) override;
   bool OnDrawItem(void* drawItem) override;
   bool OnEnterKey() override;
+  void ApplyFont() override;
+  void ApplyPalette() override;
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
+  // Drawn by the toolkit: a picture, or any button of a dark form.
+  [[nodiscard]] bool OwnerDrawn() const;
+  void ShowShieldImage();
+  void DrawFace(void* dc, const Rect& r, unsigned state) const;
   std::function<void()> onClick_;
   bool shield_ = false;
   bool flat_ = true;
@@ -301,6 +337,7 @@ class Edit : public Control {
   [[nodiscard]] const wchar_t* TypeName() const override { return L"Edit"; }
   bool OnCommand(WindowHandle from, int code) override;
   bool OnColor(void* dc, intptr_t& brush) override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
   bool OnEnterKey() override { return HandleEnter(); }
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
@@ -318,6 +355,8 @@ class CheckBox : public Control {
 
   [[nodiscard]] const wchar_t* TypeName() const override { return L"CheckBox"; }
   bool OnCommand(WindowHandle from, int code) override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void ApplyPalette() override;
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
@@ -332,6 +371,10 @@ class GroupBox : public Control {
   [[nodiscard]] const wchar_t* TypeName() const override { return L"GroupBox"; }
   bool OnMessage(const WindowMessage& m, intptr_t& result) override;
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
+
+ protected:
+  // The frame and its caption in the dark palette.
+  void PaintDarkFrame(void* dc) const;
 };
 
 // A group of radio buttons; items are stacked in the group.
@@ -353,6 +396,8 @@ class RadioGroup : public GroupBox {
   [[nodiscard]] const wchar_t* TypeName() const override { return L"RadioGroup"; }
   [[nodiscard]] bool OwnsWindow(WindowHandle h) const override;
   bool OnCommand(WindowHandle from, int code) override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
+  void ApplyPalette() override;
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
@@ -375,6 +420,10 @@ class ComboBox : public Control {
 
   [[nodiscard]] const wchar_t* TypeName() const override { return L"ComboBox"; }
   bool OnCommand(WindowHandle from, int code) override;
+  bool OnColor(void* dc, intptr_t& brush) override;
+  bool OnDrawItem(void* drawItem) override;
+  bool OnMeasureItem(void* measureItem) override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
   [[nodiscard]] bool KeepsDialogKeys() const override;
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
   [[nodiscard]] int ExtraWindowHeight() const override;
@@ -407,6 +456,7 @@ class CheckList : public Control {
 
   [[nodiscard]] const wchar_t* TypeName() const override { return L"CheckList"; }
   bool OnCommand(WindowHandle from, int code) override;
+  bool OnColor(void* dc, intptr_t& brush) override;
   bool OnDrawItem(void* drawItem) override;
   bool OnMeasureItem(void* measureItem) override;
   bool OnMessage(const WindowMessage& m, intptr_t& result) override;
@@ -426,6 +476,8 @@ class ProgressBar : public Control {
   [[nodiscard]] int Position() const { return position_; }
 
   [[nodiscard]] const wchar_t* TypeName() const override { return L"Progress"; }
+  void ApplyPalette() override;
+  bool OnMessage(const WindowMessage& m, intptr_t& result) override;
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
@@ -475,13 +527,26 @@ class RichText : public Control {
   [[nodiscard]] std::wstring PlainText() const;
 
   [[nodiscard]] const wchar_t* TypeName() const override { return L"RichText"; }
+  void ApplyPalette() override;
   bool OnNotify(void* nmhdr, intptr_t* result) override;
   bool OnColor(void* dc, intptr_t& brush) override;
   bool OnMessage(const WindowMessage& m, intptr_t& result) override;
   void Describe(WindowHandle part, AccessibleOverride& facts) const override;
 
  private:
+  // Text without a colour of its own takes the palette's. The control draws
+  // its links in its own blue whatever they are told, too dark on a dark
+  // field: there the addresses become underlined text of the palette's
+  // link colour, and the view follows their clicks itself.
+  void ColorPlainText();
+  void DetectAddresses();
+  [[nodiscard]] int LinkAt(intptr_t clientPoint) const;  // -1: none
+  void OpenLink(int index);
   std::function<void(const std::wstring&)> onLink_;
+  struct Range {
+    long begin, end;
+  };
+  std::vector<Range> links_;  // the addresses made plain
 };
 
 struct FormStyle {
@@ -545,6 +610,10 @@ class Form {
   void BringToFront();
   void SetBackground(uint32_t color);
   [[nodiscard]] uint32_t Background() const { return color_; }
+  // Every control follows it; a dark one asks for a dark title bar too.
+  void SetPalette(const Palette& palette);
+  [[nodiscard]] const Palette& palette() const { return palette_; }
+  [[nodiscard]] bool IsDark() const { return palette_.dark; }
   void SetFont(const FontStyle& font) { font_ = font; }
   [[nodiscard]] const FontStyle& Font() const { return font_; }
 
@@ -596,6 +665,10 @@ class Form {
   // The colours of a text on the form's background (WM_CTLCOLOR*): the
   // brush, with the text colour `color` unless it is kNoColor.
   [[nodiscard]] intptr_t BackgroundColors(void* dc, uint32_t color) const;
+  // The colours of a dark palette's field (edit boxes and lists): its brush.
+  [[nodiscard]] intptr_t FieldColors(void* dc, bool enabled) const;
+  // A solid brush of the palette's colours, kept by the form.
+  [[nodiscard]] void* Brush(uint32_t color) const;
   void RelayoutForDpi(int dpi, const Rect* suggestedWindow);
   [[nodiscard]] Control* FindByHandle(WindowHandle h) const;
   [[nodiscard]] Control* FindById(int id) const;
@@ -630,6 +703,7 @@ class Form {
   struct Gdi;          // the background brush and the fonts, owned
   std::unique_ptr<Gdi> gdi_;
   uint32_t color_ = 0xFFFFFF;
+  Palette palette_ = LightPalette();
   FontStyle font_;
   int dpi_ = 96;
   int clientW_ = 0, clientH_ = 0;

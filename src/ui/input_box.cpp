@@ -14,7 +14,8 @@ std::optional<std::wstring> ShowInputBox(platform::WindowHandle, const std::wstr
   style.appWindow = !MainForm().Exists() || !MainForm().form().IsVisible();
   style.owner = MainForm().Exists() ? &MainForm().form() : nullptr;
   form.SetFont(platform::FontStyle{MainForm().FontName(), 8});
-  if (!form.Create(L"TFormInput", title, 360, 120, platform::SystemColor(platform::kColorBtnFace), style))
+  form.SetPalette(DialogPalette());
+  if (!form.Create(L"TFormInput", title, 360, 120, form.palette().window, style))
     return std::nullopt;
   platform::LabelOptions wrap{false, true, platform::TextAlign::Left, false, false};
   const int promptH = std::max(14, form.MeasureText(form.Font(), prompt, 336).h);

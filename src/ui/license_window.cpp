@@ -26,7 +26,8 @@ class LicenseWindow {
     style.appWindow = false;
     style.owner = MainForm().Exists() ? &MainForm().form() : nullptr;
     form_.SetFont(platform::FontStyle{MainForm().FontName(), MainForm().BottomFontSize()});
-    if (!form_.Create(L"TFormLicense", L"License", 538, 461, platform::SystemColor(platform::kColorBtnFace), style))
+    form_.SetPalette(DialogPalette());
+    if (!form_.Create(L"TFormLicense", L"License", 538, 461, form_.palette().window, style))
       return;
     form_.SetMinClientSize(300, 300);
     platform::Form::Handlers h;

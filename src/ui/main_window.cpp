@@ -42,6 +42,11 @@ MainWindow& MainForm() {
   return window;
 }
 
+bool DarkThemeChosen() { return SetupBool(L"CustomTemplate") && ReadGuiInt(L"Theme", 0) == 2 && IsDarkTheme(); }
+
+// Also before the main window is made: a question at start-up.
+platform::Palette DialogPalette() { return DarkThemeChosen() ? platform::DarkPalette() : platform::LightPalette(); }
+
 bool IsDarkTheme() {
   platform::RegKey k;
   if (!k.Open(platform::RegRoot::CurrentUser, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
@@ -222,7 +227,8 @@ void MainWindow::ApplyGuiSettings() {
   styled(LDesc, L"TextStyle");
   LDesc->SetWidth(form_.ClientWidth() * ReadGuiInt(L"TextWidth", 80) / 100);
 
-  if (ReadGuiInt(L"Theme", 0) == 2 && IsDarkTheme()) {
+  if (DarkThemeChosen()) {
+    form_.SetPalette(platform::DarkPalette());
     form_.SetBackground(kDarkWindowColor);
     LTitle->SetColor(kDarkTitleColor);
     LDesc->SetColor(LTitle->Color());
@@ -238,7 +244,10 @@ void MainWindow::ApplyGuiSettings() {
   const uint32_t licenseColor = ParseGuiColor(ReadGuiString(L"LicenseColor")).value_or(kGrey);
   LLicenseText->SetColor(licenseColor);
   LCopyright->SetColor(licenseColor);
-  const uint32_t linkColor = ParseGuiColor(ReadGuiString(L"LinkColor")).value_or(kDefaultLinkColor);
+  // The default blue is too dark to read on the dark background.
+  const uint32_t defaultLink =
+      form_.IsDark() ? platform::LinkColorOn(form_.Background(), kDefaultLinkColor) : kDefaultLinkColor;
+  const uint32_t linkColor = ParseGuiColor(ReadGuiString(L"LinkColor")).value_or(defaultLink);
   for (platform::Control* c : std::initializer_list<platform::Control*>{LLicense, LPublisher, LOptions})
     c->SetColor(linkColor);
   const auto bottomSize = ParseInt32(ReadGuiString(L"LicenseFontSize"));

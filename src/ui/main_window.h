@@ -121,5 +121,9 @@ MainWindow& MainForm();
 
 // The window's dark-mode question: the current user's Personalize values.
 bool IsDarkTheme();
+// The template's dark theme where the user's apps are dark.
+bool DarkThemeChosen();
+// The palette of the setup's other windows: the main window's theme.
+platform::Palette DialogPalette();
 
 }  // namespace ek

@@ -218,8 +218,8 @@ bool OptionsDialog::EnsureCreated() {
   style.minimizeBox = false;
   style.appWindow = false;
   style.owner = MainForm().Exists() ? &MainForm().form() : nullptr;
-  if (!form_.Create(L"TFormOptions", L"Options", kClientWidth, kClientHeight, platform::SystemColor(platform::kColorBtnFace),
-                    style))
+  form_.SetPalette(DialogPalette());
+  if (!form_.Create(L"TFormOptions", L"Options", kClientWidth, kClientHeight, form_.palette().window, style))
     return false;
   platform::Form::Handlers h;
   // Escape and the close box wait for OK's commands to end.

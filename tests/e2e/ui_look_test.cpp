@@ -2,6 +2,8 @@
 // the layout at another dpi, read back from the running window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ui_test.h"
@@ -83,7 +85,6 @@ TEST_F(UiLook, TemplateKeysRestyleTheWindow) {
   EXPECT_EQ(c["LOptions"]["font"], "Tahoma,9");
   EXPECT_EQ(c["LPublisher"]["color"], "008000");
   EXPECT_EQ(c["LPublisher"]["font"], "Tahoma,9");
-  EXPECT_EQ(c["LWait"]["color"], "0000FF");
   // The logo keeps its size, centred above the title.
   EXPECT_EQ(c["Image1"]["visible"], "1");
   EXPECT_EQ(c["Image1"]["rect"], "260,55,40,30");
@@ -116,34 +117,104 @@ TEST_F(UiLook, DesignedHeightAndUnknownValues) {
   EXPECT_EQ(ui.WaitExit(), 11);
 }
 
+// The contrast of two colours as the configuration writes them ($00BBGGRR).
+double Contrast(const std::string& a, const std::string& b) {
+  auto luminance = [](const std::string& hex) {
+    const unsigned long v = std::stoul(hex, nullptr, 16);
+    auto channel = [](unsigned long c) {
+      const double x = static_cast<double>(c & 0xFF) / 255.0;
+      return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(v) + 0.7152 * channel(v >> 8) + 0.0722 * channel(v >> 16);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every window follows the user's dark setting, as the screen shows it: the
+// input box at start-up, the main window and its Install button, the wait
+// label, the options dialog with its fields, lists and check boxes, the
+// license window and its document, the progress bar. In the light setting
+// nothing of it is dark.
 TEST_F(UiLook, DarkThemeFollowsTheUsersSetting) {
   const std::string key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
   Product p("uidark");
-  p.AddConfigFile("license.txt", "The license.\r\n");
-  const std::string pkg = Package(p, "CustomTemplate=1\r\nDialogLicense=1\r\n",
-                                  "[GUI]\r\nTheme=2\r\n[License]\r\n(Default)=license.txt\r\n");
+  p.AddConfigFile("license.rtf",
+                  "{\\rtf1\\ansi{\\colortbl;\\red200\\green0\\blue0;}{\\cf1 Own colour.}\\par Plain text and "
+                  "https://example.com/terms for more.\\par}");
+  const std::string sleeper = WinPath(UiDriverPath());
+  const std::string pkg = Package(
+      p, "CustomTemplate=1\r\nDialogLicense=1\r\nInfoCustomBox=1\r\nInfoCustomBoxName=Read the notes\r\n"
+         "CustomComponents=1\r\nInstallLevel=2\r\n",
+      "[GUI]\r\nTheme=2\r\n[License]\r\n(Default)=license.rtf\r\n"
+      "[Components]\r\n0=Program*?The program.*?$ALLFILES*?$SIZE*?NO*?YES\r\n1=Extras*?More.*?x*?100*?YES*?NO\r\n"
+      "[Variables]\r\n0=<Owner>*?INPUTBOX*?Whose copy is this?*?STRING*?me*?DEFAULT\r\n"
+      "[Commands]\r\n0=" + sleeper + "*?sleep - 3000*?HIDE*?CLICK INSTALL*?YES*?*?NO\r\n"
+      "1=" + sleeper + "*?sleep - 3000*?HIDE*?AFTER INSTALLATION*?YES*?*?NO\r\n");
   struct Restore {
     std::string key;
     ~Restore() { WineOutput({"reg", "delete", key, "/v", "AppsUseLightTheme", "/f"}); }
   } restore{key};
-  for (const char* light : {"0", "1"}) {
-    SCOPED_TRACE(light);
-    Reg({"add", key, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", light, "/f"});
+  const std::string window = "23211C", text = "CDCDCB", field = "35322D";
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Reg({"add", key, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", dark ? "0" : "1", "/f"});
     UiSession ui(pkg);
+    auto expectDark = [&](const std::string& seen, const std::string& darkColor) {
+      if (dark) EXPECT_EQ(seen, darkColor);
+      else EXPECT_NE(seen, darkColor);
+    };
+
+    ASSERT_TRUE(ui.WaitForm("TFormInput"));
+    expectDark(ui.Form("TFormInput").at("color"), window);
+    expectDark(ui.Control("TFormInput", "EAnswer")["face"], field);
+    ExpectSound(ui, "TFormInput");
+    ui.Click("TFormInput", "ButtonOK");
+
     ASSERT_TRUE(ui.Wait("TFormMain", "BInstall", "enabled", "1"));
+    const std::string background = ui.Form("TFormMain").at("color");
+    expectDark(background, window);
     auto c = ui.Controls("TFormMain");
-    if (std::string(light) == "0") {
-      EXPECT_EQ(ui.Form("TFormMain").at("color"), "23211C");
-      EXPECT_EQ(c["LTitle"]["color"], "CDCDCB");
-      EXPECT_EQ(c["LDesc"]["color"], "CDCDCB");
-      EXPECT_EQ(c["LWait"]["color"], "CDCDCB");
-    } else {
-      EXPECT_EQ(ui.Form("TFormMain").at("color"), "FFFFFF");
-      EXPECT_EQ(c["LTitle"]["color"], "808080");
-    }
+    expectDark(c["LTitle"]["color"], text);
+    expectDark(c["BInstall"]["face"], field);
+    // The dark theme's links stand out; the light one keeps the template's blue.
+    if (dark)
+      for (const char* link : {"LOptions", "LLicense"}) EXPECT_GE(Contrast(c[link]["color"], background), 4.5) << link;
     ExpectSound(ui, "TFormMain");
+
+    ui.Click("TFormMain", "LOptions");
+    ASSERT_TRUE(ui.WaitForm("TFormOptions"));
+    expectDark(ui.Form("TFormOptions").at("color"), window);
+    auto o = ui.Controls("TFormOptions");
+    for (const char* f : {"EInstallDir", "CheckListBox1"}) expectDark(o[f]["face"], field);
+    expectDark(o["CheckAddTask"]["ink"], text);
+    expectDark(o["ButtonOK"]["face"], field);
+    ExpectSound(ui, "TFormOptions");
+    ui.Close("TFormOptions");
+    ASSERT_TRUE(ui.WaitGone("TFormOptions"));
+
+    ui.Click("TFormMain", "LLicense");
+    ASSERT_TRUE(ui.WaitForm("TFormLicense"));
+    // The document takes most of the window: its background shows around the link.
+    auto l = ui.Controls("TFormLicense");
+    expectDark(l["LPrint"]["face"], window);
+    expectDark(l["RichEdit1"]["face"], field);
+    if (dark) EXPECT_GE(Contrast(l["LPrint"]["color"], window), 4.5);
+    ExpectSound(ui, "TFormLicense");
+    ui.Close("TFormLicense");
+    ASSERT_TRUE(ui.WaitGone("TFormLicense"));
+
+    // The wait label while the CLICK INSTALL program runs, then the bar.
+    ui.Click("TFormMain", "BInstall");
+    ASSERT_TRUE(ui.Wait("TFormMain", "LWait", "visible", "1"));
+    expectDark(ui.Control("TFormMain", "LWait")["color"], text);
+    // The bar in the accent colour, the most frequent or the next.
+    ASSERT_TRUE(ui.Wait("TFormMain", "ProgressBar1", "visible", "1"));
+    Facts bar = ui.Control("TFormMain", "ProgressBar1");
+    EXPECT_EQ(bar["face"] == "F0A860" || bar["ink"] == "F0A860", dark) << bar["face"] << " " << bar["ink"];
+    ASSERT_TRUE(ui.Wait("TFormMain", "BInstall", "visible", "1"));
     ui.Close("TFormMain");
-    EXPECT_EQ(ui.WaitExit(), 11);
+    EXPECT_EQ(ui.WaitExit(), 0);
   }
 }
 

@@ -6,6 +6,7 @@
 // program when an event handler throws.
 #include <windows.h>
 #include <oleacc.h>
+#include <richedit.h>
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,16 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/file_system.h"
 #include "platform/handles.h"
+#include "platform/text_lines.h"
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "setup_fixture.h"
+#include "../probe/text_ink.h"
 
 using namespace ek;
 using namespace ek::platform;
@@ -426,6 +430,145 @@ TEST_F(Toolkit, RichTextShowsFormattingOrPlainText) {
   ASSERT_TRUE(rich->LoadFile(txt));
   EXPECT_NE(rich->PlainText().find(L"Line \u00E4 two"), std::wstring::npos);
   EXPECT_FALSE(rich->LoadFile(dir.path() + L"\\missing.txt"));
+}
+
+namespace {
+
+// As labels drew before; the label's window was the clip, not DrawText.
+void PaintWithDrawText(HDC dc, const std::wstring& text, const RECT& box, unsigned flags) {
+  RECT r = box;
+  ::DrawTextW(dc, text.c_str(), -1, &r, flags | DT_NOCLIP);
+}
+
+void PaintAsLabel(HDC dc, const std::wstring& text, const RECT& box, unsigned flags) {
+  DrawTextLines(dc, text, Rect{box.left, box.top, box.right - box.left, box.bottom - box.top}, flags);
+}
+
+}  // namespace
+
+// The UI driver's check for cut text, on the progress text that lost its
+// final period at 96 dpi. DrawText measured the line at 392 pixels and drew
+// it wider, so the label of 395 cut it: the check sees that on the old
+// drawing. Labels now draw at the measured advances: whatever fits by the
+// measure fits on the screen, at every size.
+TEST_F(Toolkit, CutTextCheckSeesWhatTheLabelsOldDrawingCut) {
+  const std::wstring text = L"Please wait while Demo Notes 1.2.0 is being installed on your computer.";
+  const unsigned flags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+  auto* label = form.AddLabel(L"LDesc", nullptr, text, Rect{0, 0, 395, 120}, LabelOptions{false, true, TextAlign::Center});
+  label->SetFont(FontStyle{L"Verdana", 9});
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(Hwnd(label), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(form.Dpi(), 96);
+  EXPECT_TRUE(probe::InkLeavesBox(font, text, 395, 120, flags, &PaintWithDrawText));
+  EXPECT_FALSE(probe::InkLeavesBox(font, text, 395, 120, flags, &PaintAsLabel));
+  for (int points : {8, 9, 10, 12, 18}) {
+    label->SetFont(FontStyle{L"Verdana", points});
+    font = reinterpret_cast<HFONT>(::SendMessageW(Hwnd(label), WM_GETFONT, 0, 0));
+    const WindowDc dc;
+    const SelectedObject selected(dc.get(), font);
+    for (const std::wstring& t : {text, std::wstring(L"Finishing setup..."), std::wstring(L"License Agreement")}) {
+      const Rect need = MeasureTextLines(dc.get(), t, 100000, DT_NOPREFIX);
+      for (unsigned align : {0u, unsigned{DT_CENTER}, unsigned{DT_RIGHT}})
+        EXPECT_FALSE(probe::InkLeavesBox(font, t, need.w, need.h, align | DT_NOPREFIX, &PaintAsLabel))
+            << points << " pt: " << std::string(t.begin(), t.end());
+    }
+  }
+}
+
+namespace {
+
+CHARFORMAT2W FormatAt(HWND rich, LONG begin, LONG end) {
+  CHARRANGE r{begin, end};
+  ::SendMessageW(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  CHARFORMAT2W cf{};
+  cf.cbSize = sizeof cf;
+  ::SendMessageW(rich, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  return cf;
+}
+
+}  // namespace
+
+// A dark form's document: its own colours stay, text without a colour takes
+// the palette's, and an address is drawn in the link colour (the control's
+// own blue is too dark there) and still opens when clicked.
+TEST_F(Toolkit, DarkRichTextKeepsItsColoursAndShowsItsLinksReadably) {
+  test::ScratchFolder dir(L"darkrich");
+  form.SetPalette(DarkPalette());
+  auto* rich = form.AddRichText(L"R", nullptr, Rect{0, 0, 300, 200});
+  std::wstring opened;
+  rich->SetOnLink([&](const std::wstring& url) { opened = url; });
+  rich->SetPlainText(L"");  // as the license window starts: a text before the document
+  const std::wstring rtf = dir.Write(
+      L"a.rtf", L"{\\rtf1\\ansi{\\colortbl;\\red200\\green0\\blue0;}{\\cf1 Red} plain https://example.com/x end}",
+      TextEncoding::Utf8);
+  ASSERT_TRUE(rich->LoadFile(rtf));
+  form.Show(true);
+  PumpMessages();
+  HWND h = Hwnd(rich);
+  const std::wstring text = rich->PlainText();
+  const auto at = [&](const wchar_t* part) { return static_cast<LONG>(text.find(part)); };
+  ASSERT_GE(at(L"https"), 0);
+  EXPECT_EQ(FormatAt(h, 0, 3).crTextColor, RGB(200, 0, 0));
+  const CHARFORMAT2W plain = FormatAt(h, at(L"plain"), at(L"plain") + 5);
+  EXPECT_FALSE(plain.dwEffects & CFE_AUTOCOLOR);
+  EXPECT_EQ(plain.crTextColor, static_cast<COLORREF>(DarkPalette().fieldText));
+  const LONG url = at(L"https"), urlEnd = at(L" end");
+  const CHARFORMAT2W link = FormatAt(h, url, urlEnd);
+  EXPECT_EQ(link.crTextColor, static_cast<COLORREF>(DarkPalette().link));
+  EXPECT_TRUE(link.dwEffects & CFE_UNDERLINE);
+  EXPECT_FALSE(link.dwEffects & CFE_LINK);
+  EXPECT_GE(ContrastRatio(DarkPalette().link, DarkPalette().field), 4.5);
+  // A click on the address.
+  POINTL p{};
+  ::SendMessageW(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), url + 3);
+  ::SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x + 1, p.y + 2));
+  ::SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 1, p.y + 2));
+  EXPECT_EQ(opened, L"https://example.com/x");
+}
+
+namespace {
+
+struct AttributeCall {
+  unsigned attribute;
+  BOOL value;
+};
+std::vector<AttributeCall> g_attributeCalls;
+long g_attributeAnswer = 0;
+
+long RecordAttribute(WindowHandle, unsigned attribute, const void* value, unsigned size) {
+  g_attributeCalls.push_back({attribute, size == sizeof(BOOL) ? *static_cast<const BOOL*>(value) : -1});
+  return g_attributeAnswer;
+}
+
+}  // namespace
+
+// Wine draws no dark title bar: the call to the window manager is what shows it.
+TEST(ToolkitTitleBar, ADarkFormAsksForADarkTitleBar) {
+  InitCommonControls();
+  const WindowAttributeSetter old = ExchangeWindowAttributeSetter(&RecordAttribute);
+  struct Case {
+    bool dark;
+    long answer;
+    std::vector<unsigned> attributes;
+  } cases[] = {
+      {false, 0, {}},
+      {true, 0, {kImmersiveDarkModeAttribute}},
+      // Windows 10 before 2004 refuses the attribute's new number.
+      {true, E_INVALIDARG, {kImmersiveDarkModeAttribute, kImmersiveDarkModeAttributeBefore20H1}},
+  };
+  for (const auto& c : cases) {
+    g_attributeCalls.clear();
+    g_attributeAnswer = c.answer;
+    Form f;
+    f.SetPalette(c.dark ? DarkPalette() : LightPalette());
+    ASSERT_TRUE(f.Create(L"TitleForm", L"Title", 200, 100, f.palette().window));
+    ASSERT_EQ(g_attributeCalls.size(), c.attributes.size()) << c.dark;
+    for (size_t i = 0; i < c.attributes.size(); ++i) {
+      EXPECT_EQ(g_attributeCalls[i].attribute, c.attributes[i]);
+      EXPECT_EQ(g_attributeCalls[i].value, TRUE);
+    }
+  }
+  ExchangeWindowAttributeSetter(old);
 }
 
 namespace {

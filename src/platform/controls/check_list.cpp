@@ -97,21 +97,30 @@ bool CheckList::OnDrawItem(void* item) {
   HDC dc = di->hDC;
   RECT r = di->rcItem;
   const bool selected = (di->itemState & ODS_SELECTED) != 0;
-  ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_WINDOW));
+  const bool dark = form_->IsDark();
+  const Palette& p = form_->palette();
+  ::FillRect(dc, &r, dark ? static_cast<HBRUSH>(form_->Brush(p.field)) : ::GetSysColorBrush(COLOR_WINDOW));
   const int box = std::max<int>(8, static_cast<int>(r.bottom - r.top) - form_->Scale(4));
   RECT b{r.left + form_->Scale(2), r.top + ((r.bottom - r.top) - box) / 2, 0, 0};
   b.right = b.left + box;
   b.bottom = b.top + box;
-  UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
-  if (items_[i].checked) state |= DFCS_CHECKED;
-  if (!items_[i].enabled || !enabled_) state |= DFCS_INACTIVE;
-  ::DrawFrameControl(dc, &b, DFC_BUTTON, state);
+  const bool enabled = items_[i].enabled && enabled_;
+  if (dark) {
+    dark::DrawMark(dc, b, false, items_[i].checked, enabled, p, form_->Dpi());
+  } else {
+    UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
+    if (items_[i].checked) state |= DFCS_CHECKED;
+    if (!enabled) state |= DFCS_INACTIVE;
+    ::DrawFrameControl(dc, &b, DFC_BUTTON, state);
+  }
   RECT t{b.right + form_->Scale(4), r.top, r.right, r.bottom};
   RECT hl = t;
-  if (selected) ::FillRect(dc, &hl, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+  if (selected)
+    ::FillRect(dc, &hl, dark ? static_cast<HBRUSH>(form_->Brush(p.selection)) : ::GetSysColorBrush(COLOR_HIGHLIGHT));
   ::SetBkMode(dc, TRANSPARENT);
-  COLORREF c = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-  if (!items_[i].enabled || !enabled_) c = ::GetSysColor(COLOR_GRAYTEXT);
+  COLORREF c = dark ? Ref(selected ? p.selectionText : p.fieldText)
+                    : ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  if (!enabled) c = dark ? Ref(p.disabledText) : ::GetSysColor(COLOR_GRAYTEXT);
   ::SetTextColor(dc, c);
   {
     const SelectedObject font(dc, static_cast<HFONT>(fontHandle_));
@@ -122,9 +131,20 @@ bool CheckList::OnDrawItem(void* item) {
   return true;
 }
 
+bool CheckList::OnColor(void* dc, intptr_t& brush) {
+  if (!form_->IsDark()) return false;
+  brush = form_->FieldColors(dc, enabled_);
+  return true;
+}
+
 bool CheckList::OnMessage(const WindowMessage& m, intptr_t& result) {
   HWND hwnd = H(m.window);
   switch (m.id) {
+    case WM_NCPAINT:
+      if (!form_->IsDark()) return false;
+      result = comctl::DefSubclassProc(hwnd, m.id, m.wParam, m.lParam);
+      dark::PaintFieldEdge(hwnd, *form_);
+      return true;
     case WM_LBUTTONDOWN: {
       // A click on an item's box ticks it; the list selects the item as always.
       const LRESULT hit = ::SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, m.lParam);

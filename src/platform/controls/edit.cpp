@@ -3,6 +3,7 @@
 #include <oleacc.h>
 
 #include "platform/accessible.h"
+#include "platform/common_controls.h"
 #include "platform/controls/toolkit.h"
 #include "platform/window.h"
 
@@ -33,9 +34,20 @@ bool Edit::OnCommand(WindowHandle, int code) {
   return true;
 }
 
-// A read-only or disabled box asks as a static would: it keeps the system's
-// colours all the same.
-bool Edit::OnColor(void*, intptr_t&) { return false; }
+// A read-only or disabled box asks as a static would: in a light form it
+// keeps the system's colours all the same.
+bool Edit::OnColor(void* dc, intptr_t& brush) {
+  if (!form_->IsDark()) return false;
+  brush = form_->FieldColors(dc, enabled_);
+  return true;
+}
+
+bool Edit::OnMessage(const WindowMessage& m, intptr_t& result) {
+  if (m.id != WM_NCPAINT || !form_->IsDark()) return false;
+  result = comctl::DefSubclassProc(H(m.window), m.id, m.wParam, m.lParam);
+  dark::PaintFieldEdge(H(m.window), *form_);
+  return true;
+}
 
 void Edit::Describe(WindowHandle part, AccessibleOverride& facts) const {
   Control::Describe(part, facts);

@@ -126,7 +126,9 @@ void Label::FitToText() {
   Place();
 }
 
-uint32_t Label::DefaultTextColor() const { return SystemColor(kColorWindowText); }
+uint32_t Label::DefaultTextColor() const {
+  return form_->IsDark() ? form_->palette().text : SystemColor(kColorWindowText);
+}
 
 void Label::Paint(void* dcHandle) {
   HDC dc = static_cast<HDC>(dcHandle);
@@ -143,7 +145,7 @@ void Label::Paint(void* dcHandle) {
   const SelectedObject font(mem.get(), static_cast<HFONT>(PaintFont()));
   ::SetBkMode(mem.get(), TRANSPARENT);
   uint32_t c = color_ == kNoColor ? DefaultTextColor() : color_;
-  if (!enabled_) c = SystemColor(COLOR_GRAYTEXT);
+  if (!enabled_) c = form_->IsDark() ? form_->palette().disabledText : SystemColor(COLOR_GRAYTEXT);
   ::SetTextColor(mem.get(), Ref(c));
   const std::wstring t = Text();
   const UINT flags = DrawFlags(options_);

@@ -38,7 +38,8 @@ void Link::SetActive(bool active) {
 void Link::ApplyPrefixStyle(bool) {}
 
 uint32_t Link::DefaultTextColor() const {
-  return active_ ? LinkColorOn(form_->Background(), SystemColor(kColorHotLight)) : Label::DefaultTextColor();
+  if (!active_) return Label::DefaultTextColor();
+  return LinkColorOn(form_->Background(), form_->IsDark() ? form_->palette().link : SystemColor(kColorHotLight));
 }
 
 bool Link::OnCommand(WindowHandle, int code) {

@@ -64,7 +64,6 @@ void RadioGroup::SetItems(const std::vector<std::wstring>& items) {
       ::SetWindowTextW(H(buttons_[i]), items[i].c_str());
     }
     ::SendMessageW(H(buttons_[i]), WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
-    TagFont(H(buttons_[i]), font_);
   }
   SetItemIndex(index_);
   AfterPlacement();
@@ -85,10 +84,7 @@ void RadioGroup::Enable(bool enabled) {
 
 void RadioGroup::ApplyFont() {
   Control::ApplyFont();
-  for (WindowHandle b : buttons_) {
-    ::SendMessageW(H(b), WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
-    TagFont(H(b), font_);
-  }
+  for (WindowHandle b : buttons_) ::SendMessageW(H(b), WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
 }
 
 void RadioGroup::AfterPlacement() {
@@ -123,6 +119,28 @@ bool RadioGroup::OnCommand(WindowHandle from, int code) {
   if (item == buttons_.end() || code != BN_CLICKED) return false;
   ItemClicked(static_cast<int>(item - buttons_.begin()));
   return true;
+}
+
+bool RadioGroup::OnMessage(const WindowMessage& m, intptr_t& result) {
+  if (m.window == hwnd_) return GroupBox::OnMessage(m, result);
+  if (!form_->IsDark()) return false;
+  // An item of a dark form, painted as a dark check box is.
+  switch (m.id) {
+    case WM_PAINT:
+      dark::PaintCheckButton(H(m.window), *form_, true);
+      result = 0;
+      return true;
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    default:
+      return dark::RepaintAfterStateChange(H(m.window), m.id, m.wParam, m.lParam, result);
+  }
+}
+
+void RadioGroup::ApplyPalette() {
+  Repaint();
+  for (WindowHandle b : buttons_) ::InvalidateRect(H(b), nullptr, TRUE);
 }
 
 void RadioGroup::Describe(WindowHandle part, AccessibleOverride& facts) const {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/text.h"
 #include "platform/accessible.h"
+#include "platform/common_controls.h"
 #include "platform/controls/toolkit.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
@@ -69,9 +71,11 @@ bool RichText::LoadFile(const std::wstring& path) {
   if (!bytes) return false;
   std::string data(bytes->begin(), bytes->end());
   if (data.rfind("{\\rtf", 0) == 0) {
+    DetectAddresses();
     StreamSource src{&data};
     EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&src), 0, ReadStream};
     ::SendMessageW(H(hwnd_), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&es));
+    ColorPlainText();
     return es.dwError == 0;
   }
   SetPlainText(DecodeText(data, TextEncoding::Ansi, &platform::AnsiToWide).text);
@@ -80,8 +84,97 @@ bool RichText::LoadFile(const std::wstring& path) {
 
 void RichText::SetPlainText(const std::wstring& text) {
   if (!hwnd_) return;
+  DetectAddresses();
   SETTEXTEX st{ST_DEFAULT, 1200};
   ::SendMessageW(H(hwnd_), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(text.c_str()));
+  ColorPlainText();
+}
+
+// A dark view turns the detection off once it has made the addresses plain:
+// on again for the next text.
+void RichText::DetectAddresses() {
+  if (hwnd_) ::SendMessageW(H(hwnd_), EM_AUTOURLDETECT, TRUE, 0);
+}
+
+void RichText::ApplyPalette() {
+  if (!hwnd_ || !form_->IsDark()) return;
+  ::SendMessageW(H(hwnd_), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(Ref(form_->palette().field)));
+  ColorPlainText();
+}
+
+// Runs of the document's automatic colour take the palette's text colour;
+// runs the document coloured itself keep their colour. A range whose runs
+// differ is split in halves, so the cost follows the number of runs.
+void RichText::ColorPlainText() {
+  links_.clear();
+  if (!hwnd_ || !form_->IsDark()) return;
+  HWND h = H(hwnd_);
+  const COLORREF text = Ref(form_->palette().fieldText);
+  CHARRANGE keep{};
+  ::SendMessageW(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&keep));
+  GETTEXTLENGTHEX len{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  const LONG total = static_cast<LONG>(::SendMessageW(h, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&len), 0));
+  std::vector<CHARRANGE> todo{{0, total}};
+  while (!todo.empty()) {
+    const CHARRANGE r = todo.back();
+    todo.pop_back();
+    if (r.cpMax <= r.cpMin) continue;
+    ::SendMessageW(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    CHARFORMAT2W cf{};
+    cf.cbSize = sizeof cf;
+    ::SendMessageW(h, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    const bool uniform = (cf.dwMask & CFM_COLOR) && (cf.dwMask & CFM_LINK);
+    if (uniform) {
+      if (cf.dwEffects & CFE_LINK) {
+        if (!links_.empty() && links_.back().end == r.cpMin) links_.back().end = r.cpMax;
+        else links_.push_back({r.cpMin, r.cpMax});
+        continue;
+      }
+      if (!(cf.dwEffects & CFE_AUTOCOLOR)) continue;
+      CHARFORMAT2W set{};
+      set.cbSize = sizeof set;
+      set.dwMask = CFM_COLOR;
+      set.crTextColor = text;
+      ::SendMessageW(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&set));
+    } else if (r.cpMax - r.cpMin > 1) {
+      const LONG mid = r.cpMin + (r.cpMax - r.cpMin) / 2;
+      todo.push_back({mid, r.cpMax});
+      todo.push_back({r.cpMin, mid});
+    }
+  }
+  ::SendMessageW(h, EM_AUTOURLDETECT, FALSE, 0);
+  for (const auto& l : links_) {
+    CHARRANGE r{l.begin, l.end};
+    ::SendMessageW(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    CHARFORMAT2W set{};
+    set.cbSize = sizeof set;
+    set.dwMask = CFM_COLOR | CFM_LINK | CFM_UNDERLINE;
+    set.dwEffects = CFE_UNDERLINE;
+    set.crTextColor = Ref(form_->palette().link);
+    ::SendMessageW(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&set));
+  }
+  ::SendMessageW(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&keep));
+}
+
+int RichText::LinkAt(intptr_t clientPoint) const {
+  if (links_.empty() || !hwnd_) return -1;
+  POINTL pt{static_cast<short>(LOWORD(clientPoint)), static_cast<short>(HIWORD(clientPoint))};
+  const auto at = static_cast<long>(::SendMessageW(H(hwnd_), EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&pt)));
+  for (size_t i = 0; i < links_.size(); ++i)
+    if (at >= links_[i].begin && at < links_[i].end) return static_cast<int>(i);
+  return -1;
+}
+
+void RichText::OpenLink(int index) {
+  const Range& l = links_[static_cast<size_t>(index)];
+  std::wstring url(static_cast<size_t>(l.end - l.begin) + 1, L'\0');
+  TEXTRANGEW tr{{l.begin, l.end}, url.data()};
+  const LRESULT n = ::SendMessageW(H(hwnd_), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr));
+  url.resize(static_cast<size_t>(std::max<LRESULT>(0, n)));
+  if (onLink_) {
+    auto f = onLink_;
+    Guard([&] { f(url); });
+  }
 }
 
 std::wstring RichText::PlainText() const { return Text(); }
@@ -107,6 +200,27 @@ bool RichText::OnNotify(void* nm, intptr_t* result) {
 bool RichText::OnColor(void*, intptr_t&) { return false; }
 
 bool RichText::OnMessage(const WindowMessage& m, intptr_t& result) {
+  if (m.id == WM_NCPAINT && form_->IsDark()) {
+    result = comctl::DefSubclassProc(H(m.window), m.id, m.wParam, m.lParam);
+    dark::PaintFieldEdge(H(m.window), *form_);
+    return true;
+  }
+  if (m.id == WM_SETCURSOR && reinterpret_cast<HWND>(m.wParam) == H(m.window) && LOWORD(m.lParam) == HTCLIENT) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ::ScreenToClient(H(m.window), &p);
+    if (LinkAt(MAKELPARAM(p.x, p.y)) < 0) return false;
+    ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+    result = TRUE;
+    return true;
+  }
+  if (m.id == WM_LBUTTONUP) {
+    const int link = LinkAt(m.lParam);
+    if (link < 0) return false;
+    result = comctl::DefSubclassProc(H(m.window), m.id, m.wParam, m.lParam);
+    OpenLink(link);
+    return true;
+  }
   if (m.id != WM_GETDLGCODE) return false;
   // A read-only document keeps its arrows but lets Tab, Enter and Escape
   // move on through the dialog.

@@ -19,12 +19,9 @@ inline COLORREF Ref(uint32_t c) { return static_cast<COLORREF>(c & 0x00FFFFFFu);
 
 // Window properties for test drivers in other processes.
 inline constexpr wchar_t kBottomProp[] = L"EkBottom";  // the label's text sits at its bottom
-inline constexpr wchar_t kShieldProp[] = L"EkShield";  // the button carries the shield
 void SetAtomProp(HWND hwnd, const wchar_t* prop, const std::wstring& value);
 // The window's name, its group's and its kind.
 void Tag(HWND hwnd, const std::wstring& name, const std::wstring& parent, const std::wstring& kind);
-// The font as the test driver re-creates it to measure texts.
-void TagFont(HWND hwnd, const FontStyle& f);
 void Untag(HWND hwnd);
 
 // A child window of the form; `id` names it in WM_MEASUREITEM and WM_COMMAND.
@@ -42,6 +39,20 @@ void SendToBack(HWND h);
 // Every control window runs through it: the control answers what it answers
 // for itself (Control::OnMessage, Control::Describe).
 LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
+
+// The drawing of a dark form's controls (controls/dark.cpp).
+namespace dark {
+// A check box's or a radio button's mark in `box`.
+void DrawMark(HDC dc, const RECT& box, bool radio, bool checked, bool enabled, const Palette& p, int dpi);
+// A check box's or radio button's whole window: the mark, its text and the
+// focus, over the form's background.
+void PaintCheckButton(HWND hwnd, Form& form, bool radio);
+// The system's button paints itself outside WM_PAINT when its state
+// changes: after such a message the window is painted again by its control.
+bool RepaintAfterStateChange(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, intptr_t& result);
+// WM_NCPAINT of a sunken field: the frame in the palette's colours.
+void PaintFieldEdge(HWND hwnd, const Form& form);
+}  // namespace dark
 
 // Runs an event handler; an exception that escapes it ends the program
 // through the fatal handler.
@@ -71,6 +82,7 @@ T* Finish(T* c, HWND hwnd) {
   if (!hwnd) return c;
   c->AttachWindow(hwnd);
   c->ApplyFont();
+  c->ApplyPalette();
   c->Place();
   c->UpdateVisibility();
   return c;
