@@ -145,7 +145,8 @@ TEST_F(UiLook, DarkThemeFollowsTheUsersSetting) {
   const std::string sleeper = WinPath(UiDriverPath());
   const std::string pkg = Package(
       p, "CustomTemplate=1\r\nDialogLicense=1\r\nInfoCustomBox=1\r\nInfoCustomBoxName=Read the notes\r\n"
-         "CustomComponents=1\r\nInstallLevel=2\r\n",
+         "CustomComponents=1\r\nInstallLevel=2\r\nCustomComboBox=1\r\nCustomComboBoxName=Edition\r\n"
+         "CustomComboBoxItems=Home##Office\r\nCustomComboDefItem=0\r\n",
       "[GUI]\r\nTheme=2\r\n[License]\r\n(Default)=license.rtf\r\n"
       "[Components]\r\n0=Program*?The program.*?$ALLFILES*?$SIZE*?NO*?YES\r\n1=Extras*?More.*?x*?100*?YES*?NO\r\n"
       "[Variables]\r\n0=<Owner>*?INPUTBOX*?Whose copy is this?*?STRING*?me*?DEFAULT\r\n"
@@ -186,8 +187,8 @@ TEST_F(UiLook, DarkThemeFollowsTheUsersSetting) {
     ASSERT_TRUE(ui.WaitForm("TFormOptions"));
     expectDark(ui.Form("TFormOptions").at("color"), window);
     auto o = ui.Controls("TFormOptions");
-    for (const char* f : {"EInstallDir", "CheckListBox1"}) expectDark(o[f]["face"], field);
-    expectDark(o["CheckAddTask"]["ink"], text);
+    for (const char* f : {"EInstallDir", "CheckListBox1", "ComboBox1"}) expectDark(o[f]["face"], field);
+    for (const char* t : {"CheckAddTask", "RadioGroup1.0", "RadioGroup1.1"}) expectDark(o[t]["ink"], text);
     expectDark(o["ButtonOK"]["face"], field);
     ExpectSound(ui, "TFormOptions");
     ui.Close("TFormOptions");

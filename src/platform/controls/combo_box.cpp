@@ -109,7 +109,10 @@ bool ComboBox::OnMessage(const WindowMessage& m, intptr_t& result) {
   const WindowDc dc(H(m.window));
   RECT r;
   ::GetClientRect(H(m.window), &r);
+  // Over the system's sunken edge, two pixels wide.
   ::FrameRect(dc.get(), &r, static_cast<HBRUSH>(form_->Brush(form_->palette().frame)));
+  ::InflateRect(&r, -1, -1);
+  ::FrameRect(dc.get(), &r, static_cast<HBRUSH>(form_->Brush(form_->palette().field)));
   return true;
 }
 
