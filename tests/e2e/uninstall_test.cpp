@@ -4,6 +4,7 @@
 // anything else changed shows as a difference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -403,6 +404,39 @@ TEST_F(Uninstall, DotsInDestinationsAndAVendorKeyUnderTheUserRootRoundTrip) {
   EXPECT_EQ(r.exitCode, 0) << ReadFile(UninstallLog());
   EXPECT_FALSE(Exists(p.installDirUnix()));
   EXPECT_FALSE(RegKeyExists("HKCU", vendor));
+}
+
+// Destinations beyond 260 characters and a tree 30 folders deep install,
+// are recorded, and are removed by the uninstaller with their folders.
+TEST_F(Uninstall, LongPathsAndADeepTreeRoundTrip) {
+  Product p("longpaths");
+  p.AddEnglish();
+  p.SetIni(Product::StandardSetup() + "Uninstall=1\r\n");
+  const std::string a(120, 'a'), b(120, 'b');
+  std::string deep;
+  for (int i = 0; i < 30; ++i) deep += "\\level" + std::to_string(i);
+  p.AddPayload("long.txt", "long\r\n");
+  p.AddPayload("deep.txt", "deep\r\n");
+  p.AddRecord("long.txt|<InstallDir>\\" + a + "\\" + b + "\\long.txt|11");
+  p.AddRecord("deep.txt|<InstallDir>" + deep + "\\deep.txt|11");
+  cleanup_.push_back(p.installDirUnix());
+  const std::string pkg = p.Build();
+  const Snapshot before = TakeSnapshot();
+  const RunResult setup = RunSetup(pkg, {{"/S"}});
+  ASSERT_EQ(setup.exitCode, 0);
+  std::string deepUnix = deep;
+  std::replace(deepUnix.begin(), deepUnix.end(), '\\', '/');
+  EXPECT_EQ(ReadFile(p.installDirUnix() + "/" + a + "/" + b + "/long.txt"), "long\r\n");
+  EXPECT_EQ(ReadFile(p.installDirUnix() + deepUnix + "/deep.txt"), "deep\r\n");
+  EXPECT_GT(p.installDirWin().size() + a.size() + b.size() + 10, 260u);
+  const std::string info = ReadFile(p.installDirUnix() + "/Uninstall.ini");
+  EXPECT_NE(info.find(b + "\\long.txt"), std::string::npos) << info;
+  EXPECT_NE(info.find("level29\\deep.txt"), std::string::npos) << info;
+
+  const RunResult r = RunUninstaller(p, {{"/S"}});
+  EXPECT_EQ(r.exitCode, 0) << ReadFile(UninstallLog());
+  EXPECT_FALSE(Exists(p.installDirUnix()));
+  EXPECT_EQ(SnapshotDiff(before, TakeSnapshot()), "");
 }
 
 // A vendor's key that holds another product's keys stays.
