@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmarks; each prints ratios against a reference run made in the
 # same command. Arguments: the install benchmark's big-file size in MB, its
-# small-file count, and the two payload sizes of its memory and start-up
-# figures in MB (defaults 500, 10000, 100 and 1024).
+# small-file count, the two payload sizes of its memory figures in MB, the
+# count of its many-files round and the size of its large start-up package
+# in MB (defaults 500, 10000, 100, 1024, 100000 and 3584).
 set -euo pipefail
 # Wine names Unix files in the locale's character set: without UTF-8,
 # installed files with non-ASCII names cannot be created.
@@ -22,5 +23,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   trap "wineserver -k 2>/dev/null || true" EXIT
   echo "== Variable expansion"
   wine "$0/bin/expand_bench.exe"
-  echo "== Silent installation: time against unzip, memory and start-up at two payload sizes"
-  "$0/host/install_bench" "$1" "$2" "$3" "$4"' "$build" "${1:-500}" "${2:-10000}" "${3:-100}" "${4:-1024}"
+  echo "== Silent installation: time against unzip (one and four big files, 10,000 and 100,000 small files), memory and start-up at two package sizes"
+  "$0/host/install_bench" "$1" "$2" "$3" "$4" "$5" "$6"' "$build" "${1:-500}" "${2:-10000}" "${3:-100}" "${4:-1024}" \
+  "${5:-100000}" "${6:-3584}"

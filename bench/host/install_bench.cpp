@@ -1,20 +1,24 @@
 // A large silent installation under Wine, each figure against a reference
 // measured in the same run:
-//   time      Setup.exe /S of one big file and many small ones, against
-//             Info-ZIP unzip extracting the same data archive natively into a
-//             folder (medians of three rounds, one of each per round);
+//   time      Setup.exe /S of big files and many small ones, against Info-ZIP
+//             unzip extracting the same data archive natively into a folder
+//             (medians of three rounds, one of each per round): one big file
+//             and 10,000 small ones, then the same size in four big files;
+//   files     10,000 and 100,000 small files with 10 MB in four big files,
+//             one round each: the ratio against unzip, the peak working set
+//             and the time per file of the larger against the smaller;
 //   memory    the peak working set of the same installation with a big file
 //             of two sizes (it must not grow with the payload), beside that
 //             of an empty Windows program with a window;
 //   start-up  the time from the start of the setup to its visible window,
-//             for a small and a large package (it must not grow either).
+//             for a package of 1 MB and one of 3.5 GiB (it must not grow).
 // Every installation logs the time of its steps (EK_STEP_TIMES), the untimed
 // ones also where their memory is (EK_MEMORY_TRACE); the steps of the last
 // timed one and the memory of the largest are printed, then a closing
 // summary of the figures.
 //
-//   install_bench [big-file-MB] [small-files] [small-MB] [large-MB]
-//   (defaults: 500 10000 100 1024)
+//   install_bench [big-file-MB] [small-files] [small-MB] [large-MB] [many-files] [startup-MB]
+//   (defaults: 500 10000 100 1024 100000 3584)
 //   install_bench once <big-file-MB> <small-files>   one installation, its
 //   time, peak working set, steps and memory trace (for profiling)
 #include <sys/resource.h>
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -60,14 +65,22 @@ NativeRun RunNative(const std::string& command) {
   return r;
 }
 
-// Compresses about as well as a real program's files: a third noise.
-void WriteBig(const std::string& path, size_t megabytes) {
+// Compresses about as well as a real program's files: a third noise. All
+// noise (`incompressible`) makes a package as large as its payload.
+void WriteBig(const std::string& path, size_t megabytes, bool incompressible = false) {
   std::ofstream out(path, std::ios::binary);
-  std::mt19937 rng(7);
+  std::mt19937_64 rng(7);
   std::string block(1u << 20, '\0');
   for (size_t mb = 0; mb < megabytes; ++mb) {
-    for (size_t i = 0; i < block.size(); ++i)
-      block[i] = (rng() % 3 == 0) ? static_cast<char>(rng()) : "payload text "[i % 13];
+    if (incompressible) {
+      for (size_t i = 0; i + 8 <= block.size(); i += 8) {
+        const uint64_t v = rng();
+        std::memcpy(block.data() + i, &v, 8);
+      }
+    } else {
+      for (size_t i = 0; i < block.size(); ++i)
+        block[i] = (rng() % 3 == 0) ? static_cast<char>(rng()) : "payload text "[i % 13];
+    }
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
 }
@@ -78,16 +91,22 @@ struct Package {
   uint64_t engineSize = 0, dataSize = 0;
 };
 
-Package Build(const std::string& name, size_t bigMb, size_t smallFiles) {
+// `bigMb` in `bigFiles` files of one size, and `smallFiles` of 0.5-4 KiB.
+Package Build(const std::string& name, size_t bigMb, size_t smallFiles, size_t bigFiles = 1,
+              bool incompressible = false) {
   e2e::Product p(name);
   p.withUninstaller = false;
   p.AddEnglish();
   p.SetIni(e2e::Product::StandardSetup() + "Uninstall=1\r\n");
-  std::printf("preparing %s: %zu MB and %zu small files...\n", name.c_str(), bigMb, smallFiles);
+  std::printf("preparing %s: %zu MB in %zu big file(s) and %zu small files...\n", name.c_str(), bigMb, bigFiles,
+              smallFiles);
   std::fflush(stdout);
-  e2e::WriteFile(p.dir() + "/big/payload.bin", "");  // creates the folder
-  WriteBig(p.dir() + "/big/payload.bin", bigMb);
-  p.AddRecord("big/payload.bin|<InstallDir>\\data\\payload.bin|11");
+  for (size_t b = 0; b < bigFiles; ++b) {
+    const std::string file = "payload" + (b ? std::to_string(b) : std::string()) + ".bin";
+    e2e::WriteFile(p.dir() + "/big/" + file, "");  // creates the folder
+    WriteBig(p.dir() + "/big/" + file, bigMb / bigFiles, incompressible);
+    p.AddRecord("big/" + file + "|<InstallDir>\\data\\" + file + "|11");
+  }
   std::mt19937 rng(11);
   for (size_t i = 0; i < smallFiles; ++i) {
     const std::string rel = "small/d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".txt";
@@ -180,6 +199,59 @@ void PrintMemoryTrace() {
              kMemoryTrace);
 }
 
+struct TimedFigures {
+  double setup = 0, unzip = 0, ratio = 0;
+  long peakKb = 0;
+  int rounds = 0;
+};
+
+// The silent installation of `pkg` against unzip of its data archive, in
+// `rounds` rounds of one each; medians. The package goes afterwards.
+TimedFigures TimeAgainstUnzip(const Package& pkg, int rounds) {
+  const std::string work = e2e::BuildDir() + "/e2e-work/bench-unzip";
+  e2e::RemoveAll(work);
+  fs::create_directories(work);
+  const std::string zip = work + "/data.zip", out = work + "/unzipped";
+  {
+    std::ifstream in(pkg.path, std::ios::binary);
+    std::ofstream z(zip, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(pkg.engineSize));
+    std::string buf(1u << 20, '\0');
+    uint64_t left = pkg.dataSize;
+    while (left > 0) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+      in.read(buf.data(), static_cast<std::streamsize>(n));
+      z.write(buf.data(), static_cast<std::streamsize>(n));
+      left -= n;
+    }
+  }
+  std::vector<double> setupTimes, unzipTimes, ratios;
+  TimedFigures t;
+  t.rounds = rounds;
+  for (int round = 1; round <= rounds; ++round) {
+    const e2e::RunResult setup = Install(pkg, false);
+    const NativeRun unzip = RunNative("unzip -q -o '" + zip + "' -d '" + out + "'");
+    e2e::RemoveAll(out);
+    if (unzip.exitCode != 0) {
+      std::printf("unzip failed with exit code %d\n", unzip.exitCode);
+      std::exit(1);
+    }
+    setupTimes.push_back(setup.seconds);
+    unzipTimes.push_back(unzip.seconds);
+    ratios.push_back(setup.seconds / unzip.seconds);
+    t.peakKb = std::max(t.peakKb, setup.peakKb);
+    std::printf("round %d: Setup.exe /S %.2f s (peak %ld KB), unzip %.2f s, ratio %.2f\n", round, setup.seconds,
+                setup.peakKb, unzip.seconds, setup.seconds / unzip.seconds);
+    std::fflush(stdout);
+  }
+  e2e::RemoveAll(work);
+  e2e::RemoveAll(fs::path(pkg.path).parent_path().parent_path().string());
+  t.setup = Median(setupTimes);
+  t.unzip = Median(unzipTimes);
+  t.ratio = Median(ratios);
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,49 +268,19 @@ int main(int argc, char** argv) {
   const size_t smallFiles = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000;
   const size_t smallMb = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100;
   const size_t largeMb = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 1024;
+  const size_t manyFiles_ = argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 100000;
+  const size_t startupMb = argc > 6 ? std::strtoul(argv[6], nullptr, 10) : 3584;
   const std::string loadBefore = LoadAverage();
   std::printf("load average at the start: %s (%ld processors)\n", loadBefore.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
 
   // ---- time against unzip
-  const Package timed = Build("bench-time", bigMb, smallFiles);
-  const std::string work = e2e::BuildDir() + "/e2e-work/bench-unzip";
-  e2e::RemoveAll(work);
-  fs::create_directories(work);
-  const std::string zip = work + "/data.zip", out = work + "/unzipped";
-  {
-    std::ifstream in(timed.path, std::ios::binary);
-    std::ofstream z(zip, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(timed.engineSize));
-    std::string buf(1u << 20, '\0');
-    uint64_t left = timed.dataSize;
-    while (left > 0) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-      in.read(buf.data(), static_cast<std::streamsize>(n));
-      z.write(buf.data(), static_cast<std::streamsize>(n));
-      left -= n;
-    }
-  }
-  std::vector<double> setupTimes, unzipTimes, ratios;
-  long timedPeakKb = 0;
-  for (int round = 1; round <= 3; ++round) {
-    const e2e::RunResult setup = Install(timed, false);
-    const NativeRun unzip = RunNative("unzip -q -o '" + zip + "' -d '" + out + "'");
-    e2e::RemoveAll(out);
-    if (unzip.exitCode != 0) {
-      std::printf("unzip failed with exit code %d\n", unzip.exitCode);
-      return 1;
-    }
-    setupTimes.push_back(setup.seconds);
-    unzipTimes.push_back(unzip.seconds);
-    ratios.push_back(setup.seconds / unzip.seconds);
-    timedPeakKb = std::max(timedPeakKb, setup.peakKb);
-    std::printf("round %d: Setup.exe /S %.2f s (peak %ld KB), unzip %.2f s, ratio %.2f\n", round, setup.seconds,
-                setup.peakKb, unzip.seconds, setup.seconds / unzip.seconds);
-    std::fflush(stdout);
-  }
+  const TimedFigures one = TimeAgainstUnzip(Build("bench-time", bigMb, smallFiles), 3);
   PrintSteps();
-  e2e::RemoveAll(work);
-  e2e::RemoveAll(fs::path(timed.path).parent_path().parent_path().string());
+  const TimedFigures four = TimeAgainstUnzip(Build("bench-time4", bigMb, smallFiles, 4), 3);
+  // ---- many small files, one round each
+  const TimedFigures fewFiles = TimeAgainstUnzip(Build("bench-files", 10, smallFiles, 4), 1);
+  const TimedFigures manyFiles = TimeAgainstUnzip(Build("bench-manyfiles", 10, manyFiles_, 4), 1);
+  PrintSteps();
 
   // ---- memory at two payload sizes, and an empty program's
   const e2e::RunResult empty = e2e::RunWine(e2e::BuildDir() + "/bin/empty_window.exe", {});
@@ -255,24 +297,41 @@ int main(int argc, char** argv) {
   }
   PrintMemoryTrace();
 
+  for (const Package& p : sized) e2e::RemoveAll(fs::path(p.path).parent_path().parent_path().string());
+
   // ---- start-up of a small and a large package
   const Package tiny = Build("bench-1mb", 1, 10);
+  const Package huge = Build("bench-startup", startupMb, 10, 1, true);
   std::vector<double> startSmall, startLarge;
   for (int round = 0; round < 3; ++round) {
     startSmall.push_back(StartupMs(tiny));
-    startLarge.push_back(StartupMs(sized[1]));
+    startLarge.push_back(StartupMs(huge));
   }
-  for (const Package* p : {&tiny, static_cast<const Package*>(&sized[0]), static_cast<const Package*>(&sized[1])})
-    e2e::RemoveAll(fs::path(p->path).parent_path().parent_path().string());
+  const double hugeMb = static_cast<double>(fs::file_size(huge.path)) / 1048576.0;
+  for (const Package* p : {&tiny, &huge}) e2e::RemoveAll(fs::path(p->path).parent_path().parent_path().string());
 
   const std::string loadAfter = LoadAverage();
   std::printf("\n== Summary (load average %s at the start, %s at the end)\n", loadBefore.c_str(), loadAfter.c_str());
-  std::printf("install %zu MB + %zu files: Setup %.2f s, unzip %.2f s, ratio Setup/unzip %.2f (medians of 3)\n", bigMb,
-              smallFiles, Median(setupTimes), Median(unzipTimes), Median(ratios));
+  auto timed = [](const char* what, const TimedFigures& t) {
+    std::printf("install %s: Setup %.2f s, unzip %.2f s, ratio Setup/unzip %.2f (%s), peak %.1f MB\n", what, t.setup,
+                t.unzip, t.ratio, t.rounds > 1 ? "medians of 3" : "one round", t.peakKb / 1024.0);
+  };
+  const std::string oneBig = std::to_string(bigMb) + " MB in 1 file + " + std::to_string(smallFiles) + " files";
+  const std::string fourBig = std::to_string(bigMb) + " MB in 4 files + " + std::to_string(smallFiles) + " files";
+  const std::string few = "10 MB in 4 files + " + std::to_string(smallFiles) + " files";
+  const std::string many = "10 MB in 4 files + " + std::to_string(manyFiles_) + " files";
+  timed(oneBig.c_str(), one);
+  timed(fourBig.c_str(), four);
+  timed(few.c_str(), fewFiles);
+  timed(many.c_str(), manyFiles);
+  std::printf("time per file: %.3f ms at %zu files, %.3f ms at %zu files, ratio %.2f\n",
+              fewFiles.setup * 1000.0 / static_cast<double>(smallFiles), smallFiles,
+              manyFiles.setup * 1000.0 / static_cast<double>(manyFiles_), manyFiles_,
+              (manyFiles.setup / static_cast<double>(manyFiles_)) / (fewFiles.setup / static_cast<double>(smallFiles)));
   std::printf("peak working set: %zu MB payload %.1f MB, %zu MB payload %.1f MB (growth %+.1f MB); "
               "empty program with a window %.1f MB\n",
               smallMb, peak[0] / 1024.0, largeMb, peak[1] / 1024.0, (peak[1] - peak[0]) / 1024.0, empty.peakKb / 1024.0);
-  std::printf("start-up to the visible window: 1 MB package %.0f ms, %zu MB package %.0f ms, ratio %.2f (medians of 3)\n",
-              Median(startSmall), largeMb, Median(startLarge), Median(startLarge) / Median(startSmall));
+  std::printf("start-up to the visible window: 1 MB package %.0f ms, %.0f MB package %.0f ms, ratio %.2f (medians of 3)\n",
+              Median(startSmall), hugeMb, Median(startLarge), Median(startLarge) / Median(startSmall));
   return 0;
 }
