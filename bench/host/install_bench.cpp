@@ -6,7 +6,8 @@
 //             and 10,000 small ones, then the same size in four big files;
 //   files     10,000 and 100,000 small files with 10 MB in four big files,
 //             one round each: the ratio against unzip, the peak working set
-//             and the time per file of the larger against the smaller;
+//             and the time per file of the larger against the smaller; then
+//             100,000 files installed and removed by the uninstaller;
 //   memory    the peak working set of the same installation with a big file
 //             of two sizes (it must not grow with the payload), beside that
 //             of an empty Windows program with a window;
@@ -21,6 +22,7 @@
 //   (defaults: 500 10000 100 1024 100000 3584)
 //   install_bench once <big-file-MB> <small-files>   one installation, its
 //   time, peak working set, steps and memory trace (for profiling)
+//   install_bench roundtrip <small-files>   one installation and its removal
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,9 +95,9 @@ struct Package {
 
 // `bigMb` in `bigFiles` files of one size, and `smallFiles` of 0.5-4 KiB.
 Package Build(const std::string& name, size_t bigMb, size_t smallFiles, size_t bigFiles = 1,
-              bool incompressible = false) {
+              bool incompressible = false, bool withUninstaller = false) {
   e2e::Product p(name);
-  p.withUninstaller = false;
+  p.withUninstaller = withUninstaller;
   p.AddEnglish();
   p.SetIni(e2e::Product::StandardSetup() + "Uninstall=1\r\n");
   std::printf("preparing %s: %zu MB in %zu big file(s) and %zu small files...\n", name.c_str(), bigMb, bigFiles,
@@ -199,6 +201,31 @@ void PrintMemoryTrace() {
              kMemoryTrace);
 }
 
+// The package installed and removed again by its uninstaller: both times,
+// and whether the installation folder is gone.
+void RoundTrip(const Package& pkg, size_t files) {
+  e2e::RunOptions o;
+  o.args = {"/S"};
+  o.timeoutSec = 3600;
+  const e2e::RunResult setup = e2e::RunSetup(pkg.path, o);
+  if (setup.exitCode != 0) {
+    std::printf("Setup.exe failed with exit code %d\n", setup.exitCode);
+    std::exit(1);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::RunResult removal = e2e::RunWine(pkg.installDir + "/Uninstall.exe", o);
+  // The uninstaller's copy in the temporary folder takes the folder last.
+  for (int i = 0; i < 600 && e2e::Exists(pkg.installDir); ++i) usleep(100000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool gone = !e2e::Exists(pkg.installDir);
+  std::printf("round trip of %zu files: installed in %.2f s, removed in %.2f s (Uninstall.exe /S exit code %d), %s\n",
+              files, setup.seconds, seconds, removal.exitCode, gone ? "nothing left" : "THE FOLDER STAYED");
+  std::fflush(stdout);
+  e2e::RemoveAll(pkg.installDir);
+  e2e::RemoveAll(fs::path(pkg.path).parent_path().parent_path().string());
+  if (removal.exitCode != 0 || !gone) std::exit(1);
+}
+
 struct TimedFigures {
   double setup = 0, unzip = 0, ratio = 0;
   long peakKb = 0;
@@ -264,6 +291,11 @@ int main(int argc, char** argv) {
     e2e::RemoveAll(fs::path(pkg.path).parent_path().parent_path().string());
     return 0;
   }
+  if (argc > 2 && std::string(argv[1]) == "roundtrip") {
+    const size_t files = std::strtoul(argv[2], nullptr, 10);
+    RoundTrip(Build("bench-roundtrip", 10, files, 4, false, true), files);
+    return 0;
+  }
   const size_t bigMb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
   const size_t smallFiles = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000;
   const size_t smallMb = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100;
@@ -281,6 +313,7 @@ int main(int argc, char** argv) {
   const TimedFigures fewFiles = TimeAgainstUnzip(Build("bench-files", 10, smallFiles, 4), 1);
   const TimedFigures manyFiles = TimeAgainstUnzip(Build("bench-manyfiles", 10, manyFiles_, 4), 1);
   PrintSteps();
+  RoundTrip(Build("bench-roundtrip", 10, manyFiles_, 4, false, true), manyFiles_);
 
   // ---- memory at two payload sizes, and an empty program's
   const e2e::RunResult empty = e2e::RunWine(e2e::BuildDir() + "/bin/empty_window.exe", {});
