@@ -33,21 +33,8 @@ bool CheckBox::OnCommand(WindowHandle, int code) {
   return true;
 }
 
-// A dark form's check box is painted by the toolkit; the system's keeps its
-// state, its keys and what a screen reader hears.
 bool CheckBox::OnMessage(const WindowMessage& m, intptr_t& result) {
-  if (!form_->IsDark()) return false;
-  switch (m.id) {
-    case WM_PAINT:
-      dark::PaintCheckButton(H(m.window), *form_, false);
-      result = 0;
-      return true;
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    default:
-      return dark::RepaintAfterStateChange(H(m.window), m.id, m.wParam, m.lParam, result);
-  }
+  return form_->IsDark() && dark::AnswerCheckButton(m, *form_, false, result);
 }
 
 void CheckBox::ApplyPalette() { Repaint(); }

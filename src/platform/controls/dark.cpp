@@ -54,6 +54,8 @@ void DrawMark(HDC dc, const RECT& box, bool radio, bool checked, bool enabled, c
   ::Polyline(dc, pts, 3);
 }
 
+namespace {
+
 void PaintCheckButton(HWND hwnd, Form& form, bool radio) {
   PaintWindow(hwnd, [&](HDC dc) {
     RECT rc;
@@ -98,6 +100,8 @@ void PaintCheckButton(HWND hwnd, Form& form, bool radio) {
   });
 }
 
+// The system's button paints itself outside WM_PAINT when its state
+// changes: after such a message the window is painted again by its control.
 bool RepaintAfterStateChange(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, intptr_t& result) {
   switch (msg) {
     case WM_SETFOCUS:
@@ -121,6 +125,23 @@ bool RepaintAfterStateChange(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, intptr_t
       return true;
     default:
       return false;
+  }
+}
+
+}  // namespace
+
+bool AnswerCheckButton(const WindowMessage& m, Form& form, bool radio, intptr_t& result) {
+  HWND hwnd = H(m.window);
+  switch (m.id) {
+    case WM_PAINT:
+      PaintCheckButton(hwnd, form, radio);
+      result = 0;
+      return true;
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    default:
+      return RepaintAfterStateChange(hwnd, m.id, m.wParam, m.lParam, result);
   }
 }
 

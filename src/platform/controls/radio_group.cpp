@@ -123,19 +123,8 @@ bool RadioGroup::OnCommand(WindowHandle from, int code) {
 
 bool RadioGroup::OnMessage(const WindowMessage& m, intptr_t& result) {
   if (m.window == hwnd_) return GroupBox::OnMessage(m, result);
-  if (!form_->IsDark()) return false;
   // An item of a dark form, painted as a dark check box is.
-  switch (m.id) {
-    case WM_PAINT:
-      dark::PaintCheckButton(H(m.window), *form_, true);
-      result = 0;
-      return true;
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    default:
-      return dark::RepaintAfterStateChange(H(m.window), m.id, m.wParam, m.lParam, result);
-  }
+  return form_->IsDark() && dark::AnswerCheckButton(m, *form_, true, result);
 }
 
 void RadioGroup::ApplyPalette() {

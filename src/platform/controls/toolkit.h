@@ -44,12 +44,11 @@ LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
 namespace dark {
 // A check box's or a radio button's mark in `box`.
 void DrawMark(HDC dc, const RECT& box, bool radio, bool checked, bool enabled, const Palette& p, int dpi);
-// A check box's or radio button's whole window: the mark, its text and the
-// focus, over the form's background.
-void PaintCheckButton(HWND hwnd, Form& form, bool radio);
-// The system's button paints itself outside WM_PAINT when its state
-// changes: after such a message the window is painted again by its control.
-bool RepaintAfterStateChange(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, intptr_t& result);
+// A dark form's check box or radio button, painted by the toolkit (the mark,
+// its text and the focus, over the form's background) while the system's
+// button keeps its state, its keys and what a screen reader hears. Answers
+// the messages of its window; true: answered with `result`.
+bool AnswerCheckButton(const WindowMessage& m, Form& form, bool radio, intptr_t& result);
 // WM_NCPAINT of a sunken field: the frame in the palette's colours.
 void PaintFieldEdge(HWND hwnd, const Form& form);
 }  // namespace dark
