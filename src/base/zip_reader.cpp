@@ -129,8 +129,10 @@ bool IsSafeEntryName(std::wstring_view name) {
   return true;
 }
 
-struct ZipReader::Buffers {
-  std::unique_ptr<unsigned char[]> in{new unsigned char[kInChunk]};
+struct ZipReader::Scratch::Buffers {
+  // As large as the entries need, up to kInChunk: small files keep it small.
+  std::unique_ptr<unsigned char[]> in;
+  size_t inSize = 0;
   std::unique_ptr<unsigned char[]> out;  // made when a sink has no pieces of its own
   z_stream zs{};
   bool inflating = false;  // zs holds an inflate state: reset, not made again
@@ -138,8 +140,22 @@ struct ZipReader::Buffers {
   ~Buffers() {
     if (inflating) inflateEnd(&zs);
   }
-  unsigned char* Out() {
-    if (!out) out.reset(new unsigned char[kDirectOutChunk]);
+  unsigned char* In(uint64_t compressedSize) {
+    const size_t want = static_cast<size_t>(std::clamp<uint64_t>(compressedSize, 16 * 1024, kInChunk));
+    if (inSize < want) {
+      // Grown in steps, so that a stage of growing entries does not make a new one each time.
+      inSize = std::max(want, std::min(inSize * 4, kInChunk));
+      in.reset(new unsigned char[inSize]);
+    }
+    return in.get();
+  }
+  size_t outSize = 0;
+  unsigned char* Out(uint64_t uncompressedSize) {
+    const size_t want = static_cast<size_t>(std::clamp<uint64_t>(uncompressedSize, 16 * 1024, kDirectOutChunk));
+    if (outSize < want) {
+      outSize = std::max(want, std::min(outSize * 4, kDirectOutChunk));
+      out.reset(new unsigned char[outSize]);
+    }
     return out.get();
   }
   // A fresh raw-deflate state; false when zlib cannot make one.
@@ -156,6 +172,8 @@ struct ZipReader::Buffers {
   }
 };
 
+ZipReader::Scratch::Scratch(ByteSource* source) : source_(source) {}
+ZipReader::Scratch::~Scratch() = default;
 ZipReader::ZipReader() = default;
 ZipReader::~ZipReader() = default;
 
@@ -314,12 +332,17 @@ const ZipEntry* ZipReader::Find(std::wstring_view name) const {
 }
 
 ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, CrcCheck check) {
-  if (!source_) return ZipError::ReadFailed;
+  return Extract(entry, sink, scratch_, check);
+}
+
+ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, Scratch& scratch, CrcCheck check) const {
+  ByteSource* const source = scratch.source_ ? scratch.source_ : source_;
+  if (!source) return ZipError::ReadFailed;
   if (entry.flags & 0x0001) return ZipError::Unsupported;  // encrypted
   if (entry.method != 0 && entry.method != 8) return ZipError::Unsupported;
 
   unsigned char lh[kLocalSize];
-  if (!source_->ReadAt(entry.localHeaderOffset, lh, sizeof lh)) return ZipError::ReadFailed;
+  if (!source->ReadAt(entry.localHeaderOffset, lh, sizeof lh)) return ZipError::ReadFailed;
   if (Le32(lh) != kLocalSig) return ZipError::Corrupt;
   const uint64_t dataStart = entry.localHeaderOffset + kLocalSize + Le16(lh + 26) + Le16(lh + 28);
   // The data must lie between its header and the next one (or the central
@@ -327,9 +350,10 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, CrcCheck chec
   const uint64_t end = entry.regionEnd ? entry.regionEnd : centralStart_;
   if (dataStart > end || entry.compressedSize > end - dataStart) return ZipError::Corrupt;
 
-  if (!buffers_) buffers_ = std::make_unique<Buffers>();
-  Buffers& b = *buffers_;
-  unsigned char* const in = b.in.get();
+  if (!scratch.buffers_) scratch.buffers_ = std::make_unique<Scratch::Buffers>();
+  Scratch::Buffers& b = *scratch.buffers_;
+  unsigned char* const in = b.In(entry.compressedSize);
+  const size_t inChunk = b.inSize;
   const bool checkCrc = check == CrcCheck::Here;
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t written = 0;
@@ -339,10 +363,10 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, CrcCheck chec
     uint64_t left = entry.compressedSize;
     uint64_t off = dataStart;
     while (left > 0) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(left, kInChunk));
+      size_t n = static_cast<size_t>(std::min<uint64_t>(left, inChunk));
       unsigned char* piece = sink.NextPiece(n);
       if (!piece) piece = in;
-      if (!source_->ReadAt(off, piece, n)) return ZipError::ReadFailed;
+      if (!source->ReadAt(off, piece, n)) return ZipError::ReadFailed;
       if (checkCrc) crc = crc32(crc, piece, static_cast<uInt>(n));
       if (!sink.Write(piece, n)) return ZipError::WriteFailed;
       off += n;
@@ -358,16 +382,19 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, CrcCheck chec
     while (!ended) {
       if (zs.avail_in == 0) {
         if (left == 0) return ZipError::DataError;  // stream ends before its end marker
-        size_t n = static_cast<size_t>(std::min<uint64_t>(left, kInChunk));
-        if (!source_->ReadAt(off, in, n)) return ZipError::ReadFailed;
+        size_t n = static_cast<size_t>(std::min<uint64_t>(left, inChunk));
+        if (!source->ReadAt(off, in, n)) return ZipError::ReadFailed;
         off += n;
         left -= n;
         zs.next_in = in;
         zs.avail_in = static_cast<uInt>(n);
       }
       unsigned char* out = sink.NextPiece(kOutChunk);
-      const size_t room = out ? kOutChunk : kDirectOutChunk;
-      if (!out) out = b.Out();
+      size_t room = kOutChunk;
+      if (!out) {
+        out = b.Out(entry.uncompressedSize);
+        room = b.outSize;
+      }
       zs.next_out = out;
       zs.avail_out = static_cast<uInt>(room);
       int rc = inflate(&zs, Z_NO_FLUSH);

@@ -75,18 +75,35 @@ class ZipReader {
   enum class CrcCheck { Here, ByCaller };
   [[nodiscard]] ZipError Extract(const ZipEntry& entry, ByteSink& sink, CrcCheck crc = CrcCheck::Here);
 
+  // The read buffer, the output buffer and the inflate state of one
+  // extraction at a time. The reader keeps one for the calls above; a thread
+  // that extracts from the same reader at the same time brings its own, and
+  // its own source of the same bytes (a file handle has one position).
+  class Scratch {
+   public:
+    explicit Scratch(ByteSource* source = nullptr);
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+   private:
+    ByteSource* source_;  // null: the reader's
+    friend class ZipReader;
+    struct Buffers;
+    std::unique_ptr<Buffers> buffers_;
+  };
+  [[nodiscard]] ZipError Extract(const ZipEntry& entry, ByteSink& sink, Scratch& scratch,
+                                 CrcCheck crc = CrcCheck::Here) const;
+
   static constexpr size_t kPieceSize = 512 * 1024;
 
  private:
   [[nodiscard]] ZipError CheckLayout();
-  struct Buffers;
 
   ByteSource* source_ = nullptr;
   uint64_t centralStart_ = 0;  // entry data must lie before the central directory
   std::vector<ZipEntry> entries_;
-  // The read buffer, the output piece and the inflate state, made on the
-  // first extraction and kept for the next ones.
-  std::unique_ptr<Buffers> buffers_;
+  Scratch scratch_;  // made on the first extraction and kept for the next ones
 };
 
 // The ZIP checksum of data following `crc` (0 to start).

@@ -14,6 +14,8 @@ namespace ek {
 
 bool DataArchive::Open(const std::wstring& path) {
   Close();
+  path_ = path;
+  within_.reset();
   if (!file_.OpenRead(path)) return false;
   source_ = std::make_unique<platform::FileByteSource>(file_);
   return Read();
@@ -21,9 +23,19 @@ bool DataArchive::Open(const std::wstring& path) {
 
 bool DataArchive::OpenWithin(const std::wstring& path, uint64_t offset, uint64_t size) {
   Close();
+  path_ = path;
+  within_.emplace(offset, size);
   if (!file_.OpenRead(path)) return false;
   source_ = std::make_unique<platform::FileByteSource>(file_, offset, size);
   return Read();
+}
+
+bool DataArchive::OpenSource(Source& source) const {
+  if (!IsOpen() || !source.file.OpenRead(path_)) return false;
+  source.bytes = within_ ? std::make_unique<platform::FileByteSource>(source.file, within_->first, within_->second)
+                         : std::make_unique<platform::FileByteSource>(source.file);
+  // The same bytes as the reader's, or none: a file replaced meanwhile is not read.
+  return source.bytes->Size() == source_->Size();
 }
 
 bool DataArchive::Read() {
@@ -134,7 +146,7 @@ bool ExtractEntryTo(DataArchive& a, const ZipEntry& e, const std::wstring& dest,
   }
   PacedFileSink sink(out, options.pacer);
   ZipError err;
-  if (e.uncompressedSize >= kInflateAheadFrom) {
+  if (e.uncompressedSize >= kInflateAheadFrom && options.inflateAhead) {
     if (options.closer) options.closer->Post();  // closed before the entry starts
     if (options.worker) {
       err = ExtractAhead(*options.worker, a.zip(), e, sink);
@@ -143,7 +155,7 @@ bool ExtractEntryTo(DataArchive& a, const ZipEntry& e, const std::wstring& dest,
       err = ExtractAhead(own, a.zip(), e, sink);
     }
   } else {
-    err = a.zip().Extract(e, sink);
+    err = options.scratch ? a.zip().Extract(e, sink, *options.scratch) : a.zip().Extract(e, sink);
   }
   if (failure) {
     if (err == ZipError::WriteFailed) failure->cause = FailureCause();

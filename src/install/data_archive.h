@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,14 @@ class DataArchive {
   [[nodiscard]] bool IsOpen() const { return source_ != nullptr; }
   [[nodiscard]] ZipError Refused() const { return refused_; }
 
+  // A handle of its own on the same bytes, for a second thread that
+  // extracts at the same time.
+  struct Source {
+    platform::File file;
+    std::unique_ptr<platform::FileByteSource> bytes;
+  };
+  [[nodiscard]] bool OpenSource(Source& source) const;
+
   // The entry of a record number, or nullptr.
   [[nodiscard]] const ZipEntry* Entry(size_t record) const;
   ZipReader& zip() { return zip_; }
@@ -37,6 +47,8 @@ class DataArchive {
  private:
   bool Read();
 
+  std::wstring path_;
+  std::optional<std::pair<uint64_t, uint64_t>> within_;  // offset and size inside the file
   platform::File file_;
   std::unique_ptr<platform::FileByteSource> source_;
   ZipReader zip_;
@@ -90,6 +102,11 @@ struct ExtractOptions {
   platform::FileCloser* closer = nullptr;
   // Keeps the window alive between the pieces of a file.
   MessagePacer* pacer = nullptr;
+  // Large entries inflated on a second thread (`worker`, or one of their
+  // own); without, every entry is done on the calling thread.
+  bool inflateAhead = true;
+  // The buffers of a thread that extracts beside another; null: the reader's own.
+  ZipReader::Scratch* scratch = nullptr;
 };
 
 // Writes one entry to an exact path; false with the reason in `failure`.

@@ -22,6 +22,7 @@
 #include "core/host.h"
 #include "core/setup_log.h"
 #include "core/setup_state.h"
+#include "install/ahead_files.h"
 #include "install/install_journal.h"
 #include "install/installation.h"
 #include "install/uninstall_info.h"
@@ -126,6 +127,10 @@ class FileStage {
         madeFolders_(madeFolders.begin(), madeFolders.end()) {}
 
   void Run() {
+    // A small stage goes file by file, at a pace the eye can follow.
+    if (total_ >= 50 && !settings_.stampCreation)
+      ahead_.emplace(archive_, installation_.worker ? &*installation_.worker : nullptr, settings_.setModifyTime,
+                     settings_.setAttributes, pacer_);
     for (int i = 0; i < total_; ++i) {
       if (State().CancelRequested) Abort();
       const std::wstring raw = ReadRecord(Config(), kFilesSection, static_cast<size_t>(i));
@@ -133,6 +138,8 @@ class FileStage {
       if (!record || exclusions_.Excludes(i, sourceFiles_, record->destination)) continue;
       InstallRecord(i, raw, *record);
     }
+    Settle();
+    ahead_.reset();
   }
 
  private:
@@ -156,48 +163,115 @@ class FileStage {
     // neither created nor deleted: the record fails like a file that cannot
     // be written.
     if (!IsPlainAbsolutePath(d, true)) {
+      Settle();
       while (true) {
         LogFailure(L"Unable to create file: " + d, L"Not a file path");
         if (!RetryAfterFailure(d, false)) return;
       }
     }
-    bool recordIt = record.RecordForUninstall();
+    const bool recordIt = record.RecordForUninstall();
+    const bool underInstallDir = raw.find(L"<InstallDir>") != std::wstring::npos;
     const bool folderRecord = d.back() == L'\\';
-    const std::wstring xd = ExtendedPath(d);
-    // Whether the destination is known not to be there: then nothing needs
-    // to look for it again before the copy.
-    bool absent = true;
     // In a folder that this stage made, only this installation's own files
     // can be there: the file is not looked for first, its making finds one
     // that is there (under Wine each look for a missing name reads the whole
     // folder, which made thousands of files in one folder quadratic).
-    const bool inMadeFolder = !folderRecord && madeFolders_.count(FolderPart(d)) != 0;
+    bool inMadeFolder = !folderRecord && madeFolders_.count(FolderPart(d)) != 0;
+    if (ahead_ && !folderRecord && !inMadeFolder && !FolderExists(FolderPart(d))) {
+      // No file can be there: its folders are made now, in order, and the
+      // file goes like any other in a folder of this stage's.
+      Settle();
+      if (!CreateFoldersFor(d, underInstallDir, recordIt)) return;
+      inMadeFolder = true;
+    }
+    if (inMadeFolder && ahead_) {
+      if (const ZipEntry* e = archive_.Entry(static_cast<size_t>(i))) {
+        if (ahead_->Holds(d)) TakeOutcomes(true);  // the earlier file of this name comes first
+        JournalFileHandedOver(d);
+        ahead_->Hand(i, std::move(d), *e, Tag{record.Overwrite(), recordIt, underInstallDir}.Packed());
+        TakeOutcomes(false);
+        return;
+      }
+    }
+    // Whatever this record asks or writes comes after the files before it.
+    Settle();
+    if (folderRecord) {
+      CreateFoldersFor(d, underInstallDir, recordIt);
+      return;
+    }
+    ShowProgress(i);
+    PlaceFile(i, d, record.Overwrite(), recordIt, underInstallDir, inMadeFolder);
+  }
 
-    if (!folderRecord) {
-      host().SetProgress(30 + static_cast<int>(std::lround(static_cast<double>(i) * 70.0 / total_)));
-      pacer_.Pump();
-      if (!inMadeFolder && platform::FileExists(xd) && !ClearExisting(i, d, xd, record, recordIt, absent)) return;
-    }
-    if (folderRecord || !FolderExists(FolderPart(d))) {
-      if (!CreateFoldersFor(d, raw, recordIt)) return;
-    }
-    if (folderRecord) return;
+  // A file record's steps from the look for a file in the way on.
+  void PlaceFile(int i, const std::wstring& d, OverwriteMode mode, bool recordIt, bool underInstallDir,
+                 bool inMadeFolder) {
+    const std::wstring xd = ExtendedPath(d);
+    // Whether the destination is known not to be there: then nothing needs
+    // to look for it again before the copy.
+    bool absent = true;
+    if (!inMadeFolder && platform::FileExists(xd) && !ClearExisting(i, d, xd, mode, recordIt, absent)) return;
+    if (!FolderExists(FolderPart(d)) && !CreateFoldersFor(d, underInstallDir, recordIt)) return;
     if (inMadeFolder) {
       if (!CopyWithRetry(i, d, xd, recordIt, true, true)) return;
       // An earlier record put a file there: it is treated as any file that is there.
-      if (platform::FileExists(xd) && !ClearExisting(i, d, xd, record, recordIt, absent)) return;
+      if (platform::FileExists(xd) && !ClearExisting(i, d, xd, mode, recordIt, absent)) return;
     }
     if (!absent) FreeFileInTheWay(d, xd);
     CopyWithRetry(i, d, xd, recordIt, absent, false);
   }
 
+  void ShowProgress(int i) {
+    host().SetProgress(30 + static_cast<int>(std::lround(static_cast<double>(i) * 70.0 / total_)));
+    pacer_.Pump();
+  }
+
+  // What a file handed over to be made ahead carries back to its turn.
+  struct Tag {
+    OverwriteMode mode;
+    bool recordIt, underInstallDir;
+    [[nodiscard]] uint32_t Packed() const {
+      return static_cast<uint32_t>(mode) << 2 | (recordIt ? 1u : 0u) | (underInstallDir ? 2u : 0u);
+    }
+    static Tag Unpacked(uint32_t v) { return {static_cast<OverwriteMode>(v >> 2), (v & 1) != 0, (v & 2) != 0}; }
+  };
+
+  // The turns of the files made ahead that are ready (`all`: of every file
+  // handed over), with room for one more.
+  void TakeOutcomes(bool all) {
+    while (auto o = ahead_->Next(all || ahead_->Full())) TakeOutcome(*o);
+  }
+
+  // Every file handed over has had its turn, and the worker is free for
+  // the ordinary way (large files, closing files).
+  void Settle() {
+    if (!ahead_) return;
+    if (!ahead_->Empty()) TakeOutcomes(true);
+    ahead_->Stop();
+  }
+
+  // A file made ahead has its turn: it is recorded as if it had been made now.
+  // One that was not made goes the ordinary way (the worker is then needed
+  // for other things, and the files still under way are made first).
+  void TakeOutcome(AheadFiles::Outcome& o) {
+    const Tag tag = Tag::Unpacked(o.tag);
+    ShowProgress(o.index);
+    if (o.made) {
+      if (State().CreateUninstaller && tag.recordIt) AddToUninstallList(uninstall::kFiles, {o.path});
+    } else {
+      ahead_->Stop();
+      PlaceFile(o.index, o.path, tag.mode, tag.recordIt, tag.underInstallDir, true);
+    }
+    JournalFileSettled(o.path);
+  }
+
   // A file that is there before its copy: false when it stays and the
   // record ends.
-  bool ClearExisting(int i, const std::wstring& d, const std::wstring& xd, const FileRecord& record, bool& recordIt,
+  bool ClearExisting(int i, const std::wstring& d, const std::wstring& xd, OverwriteMode mode, bool& recordIt,
                      bool& absent) {
     installation_.DrainClosedFiles();  // it may be one this stage wrote
     if (recordIt && settings_.keepExistingOutOfList) recordIt = false;
-    return ClearExistingFile(i, d, xd, record.Overwrite(), absent);
+    return ClearExistingFile(i, d, xd, mode, absent);
   }
 
   // Files of one folder follow each other: the folder found or made for the
@@ -262,7 +336,7 @@ class FileStage {
   }
 
   // Returns false when the record is to be skipped (the error was accepted).
-  bool CreateFoldersFor(const std::wstring& d, const std::wstring& raw, bool recordIt) {
+  bool CreateFoldersFor(const std::wstring& d, bool underInstallDir, bool recordIt) {
     auto& s = State();
     const auto failed = CreateJournaledFolders(d, [&](const std::wstring& folder) {
       madeFolders_.insert(folder);
@@ -276,7 +350,7 @@ class FileStage {
     const std::wstring& folder = *failed;
     LogFailure(L"Error creating folder: " + folder, FailureCause());
     const std::wstring e = LangText(L"Messages", 13);
-    if (raw.find(L"<InstallDir>") == std::wstring::npos) {
+    if (!underInstallDir) {
       if (!s.Silent && MessageOnMain(FormatAndExpand(e, folder) + L"\r" + LangText(L"Messages", 36, L"Continue anyway?"),
                                      platform::MsgIcon::Error, platform::MsgButtons::YesNo, 1,
                                      L"Error") != platform::MsgResult::No) {
@@ -389,6 +463,7 @@ class FileStage {
   std::optional<OverwriteMode> remembered_;  // Yes to All or No to All
   std::wstring knownFolder_;                 // the folder of the last file, which exists
   std::unordered_set<std::wstring> madeFolders_;  // as the records spell them
+  std::optional<AheadFiles> ahead_;  // last: stopped before anything it uses goes
 };
 
 }  // namespace

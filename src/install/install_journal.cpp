@@ -29,7 +29,8 @@ namespace {
 constexpr std::wstring_view kPictureName = L"ekjournal.ini";
 constexpr std::wstring_view kChangesName = L"ekjournal.log";
 constexpr std::wstring_view kJournalSection = L"ekjournal";
-// In the changes: "file=" and "folder=" name what is about to be made.
+// In the changes: "file=" and "folder=" name what is about to be made;
+// "ahead=" names a file made ahead of its turn until "done=" settles it.
 constexpr std::wstring_view kAheadSection = L"ekahead";
 constexpr std::wstring_view kGuidKey = L"GUID";
 constexpr std::wstring_view kUpdateKey = L"Update";
@@ -126,6 +127,7 @@ struct Interrupted {
   IniDocument picture;     // the information file as the installation started
   IniDocument added;       // the list entries it added until it died
   std::wstring fileAhead, folderAhead;
+  std::unordered_set<std::wstring> filesHandedOver;  // not settled when the setup died
   std::wstring mark;       // the information file that it wrote to mark its folder
   std::wstring guid, informationFile, installDir;
   bool update = false;
@@ -152,6 +154,8 @@ void Replay(std::wstring_view text, Interrupted& j) {
       if (key == L"file") j.fileAhead = value;
       else if (key == L"folder") j.folderAhead = value;
       else if (key == L"mark") j.mark = value;
+      else if (key == L"ahead") j.filesHandedOver.insert(std::wstring(value));
+      else if (key == L"done") j.filesHandedOver.erase(std::wstring(value));
     } else {
       j.added.WriteString(section, key, value);
     }
@@ -267,8 +271,8 @@ bool RollBack(const IniDocument& info, const std::wstring& mark) {
 
 // `held` is the journal's folder, let go of only to be removed.
 void Complete(Interrupted& j, const std::wstring& guid, platform::HeldFolder& held) {
-  const bool something =
-      !j.fileAhead.empty() || !j.folderAhead.empty() || HasListEntries(j.picture) || HasListEntries(j.added);
+  const bool something = !j.fileAhead.empty() || !j.folderAhead.empty() || !j.filesHandedOver.empty() ||
+                         HasListEntries(j.picture) || HasListEntries(j.added);
   if (something) {
     const std::wstring doubt = InstallationFolderDoubt(j, guid);
     if (!doubt.empty()) {
@@ -277,17 +281,19 @@ void Complete(Interrupted& j, const std::wstring& guid, platform::HeldFolder& he
     }
   }
   size_t skipped = 0;
-  // The file being written when the setup died is cut short: it goes,
-  // whatever the lists say, so that no run keeps it for a complete file.
-  if (!j.fileAhead.empty()) {
-    if (Inside(j.fileAhead, j.installDir)) {
-      const std::wstring file = ExtendedPath(j.fileAhead);
-      if (platform::IsReadOnly(file)) Ignore(platform::SetAttributes(file, platform::kAttrNormal));
-      Ignore(platform::DeleteFileAt(file));  // what cannot go is replaced by the new installation
-    } else {
+  // The files being written when the setup died are cut short: they go,
+  // whatever the lists say, so that no run keeps one for a complete file.
+  const auto removeCut = [&](const std::wstring& path) {
+    if (!Inside(path, j.installDir)) {
       ++skipped;
+      return;
     }
-  }
+    const std::wstring file = ExtendedPath(path);
+    if (platform::IsReadOnly(file)) Ignore(platform::SetAttributes(file, platform::kAttrNormal));
+    Ignore(platform::DeleteFileAt(file));  // what cannot go is replaced by the new installation
+  };
+  if (!j.fileAhead.empty()) removeCut(j.fileAhead);
+  for (const auto& file : j.filesHandedOver) removeCut(file);
   // A folder made but not yet recorded: listed, it goes when it is empty.
   if (!j.folderAhead.empty())
     j.added.WriteString(uninstall::kFolders.section, ToText(NextListKey(j.added, uninstall::kFolders.section)),
@@ -375,6 +381,13 @@ void JournalFileAhead(const std::wstring& path) {
   g_journal.Add(kAheadSection, L"file", path);
   g_journal.Flush();
 }
+
+void JournalFileHandedOver(const std::wstring& path) {
+  g_journal.Add(kAheadSection, L"ahead", path);
+  g_journal.Flush();
+}
+
+void JournalFileSettled(const std::wstring& path) { g_journal.Add(kAheadSection, L"done", path); }
 
 void JournalFolderAhead(const std::wstring& path) {
   g_journal.Add(kAheadSection, L"folder", path);

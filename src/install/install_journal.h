@@ -40,6 +40,12 @@ void BatchInstallJournal(bool batch);
 // folder about to be created.
 void JournalFileAhead(const std::wstring& path);
 void JournalFolderAhead(const std::wstring& path);
+// A file handed over to be made ahead of its turn, while files before it are
+// still being made: named before it is made, and settled once its turn has
+// come (made and recorded, or gone the ordinary way, which names it again as
+// the file about to be written). A kill leaves the unsettled ones cut short.
+void JournalFileHandedOver(const std::wstring& path);
+void JournalFileSettled(const std::wstring& path);
 // The missing folders of a path, each named in the journal before it is
 // made (a setup killed right after leaves no folder that nobody knows
 // about); `created` is called for each once it exists. Returns the folder

@@ -21,6 +21,9 @@ void Condition::Sleep(Lock& held) {
   SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&cv_), reinterpret_cast<PSRWLOCK>(&held.srw_),
                             INFINITE, 0);
 }
+void Condition::SleepAtMost(Lock& held, unsigned ms) {
+  SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&cv_), reinterpret_cast<PSRWLOCK>(&held.srw_), ms, 0);
+}
 void Condition::NotifyAll() { WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&cv_)); }
 
 namespace {

@@ -41,6 +41,9 @@ class Condition {
   void Wait(Lock& held, Ready ready) {
     while (!ready()) Sleep(held);
   }
+  // With `held` locked by the caller: sleeps until notified or until `ms`
+  // milliseconds have passed; the caller looks again either way.
+  void SleepAtMost(Lock& held, unsigned ms);
   void NotifyAll();
 
  private:

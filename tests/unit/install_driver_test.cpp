@@ -67,7 +67,7 @@ class Installation : public test::SetupStateTest {
   // uninstaller as the last record; the configuration lists them, with
   // the extra sections given.
   std::wstring Package(const std::vector<fixture::Entry>& files, const std::wstring& sections = L"",
-                       bool damaged = false) {
+                       bool damaged = false, const std::wstring& setupKeys = L"") {
     std::vector<fixture::Entry> entries = files;
     std::wstring records;
     for (size_t i = 0; i < files.size(); ++i)
@@ -80,7 +80,7 @@ class Installation : public test::SetupStateTest {
     records += ToText(static_cast<int64_t>(uninstaller)) + L"=<InstallDir>\\Uninstall.exe?11\r\n";
     LoadConfig(std::wstring(L"[Setup]\r\nAppName=EkTest driver\r\nGUID=") + kGuid + L"\r\nTotalFiles=" +
                ToText(static_cast<int64_t>(entries.size())) + L"\r\nUninstallIndex=" +
-               ToText(static_cast<int64_t>(uninstaller)) + L"\r\n[Files]\r\n" + records + sections);
+               ToText(static_cast<int64_t>(uninstaller)) + L"\r\n" + setupKeys + L"[Files]\r\n" + records + sections);
     const std::string engine(4096, 'E');
     std::string zip = fixture::MakeZip(entries);
     if (damaged) zip.resize(zip.size() / 2);
@@ -176,6 +176,78 @@ TEST_F(Installation, UntickedComponentsExcludeWhatTheirContentsFieldNames) {
     EXPECT_EQ(platform::FileExists(At("docs\\manual.txt")), !c.excluded);
     EXPECT_TRUE(platform::FileExists(At("app.txt")));
     State().InstallationCompleted = false;
+  }
+}
+
+// Enough small files for the stage to make them ahead of their turn, on two
+// threads, in three folders taken in turn.
+std::vector<fixture::Entry> ManyFiles(size_t count) {
+  std::vector<fixture::Entry> files;
+  for (size_t i = 0; i < count; ++i)
+    files.push_back({"d" + std::to_string(i % 3) + "\\f" + std::to_string(i) + ".txt",
+                     "file " + std::to_string(i) + Text(100 + i * 37 % 3000, static_cast<char>(i)), i % 2 == 0});
+  return files;
+}
+
+// What the user and the uninstaller see follows the records, however the
+// files were made: the information file lists them in the records' order,
+// and of two records with one destination the later one's file stays.
+TEST_F(Installation, FilesMadeAheadAreRecordedInTheRecordsOrder) {
+  auto files = ManyFiles(300);
+  files[201].name = "D1\\F100.TXT";  // the destination of record 100, spelled otherwise
+  files[201].data = "the later record's";
+  const std::wstring package = Package(files);
+  ASSERT_EQ(RunInstallation(package), 0) << LogText();
+  for (size_t i = 0; i < files.size(); ++i)
+    if (i != 100) EXPECT_EQ(platform::ReadWholeFile(At(files[i].name)).value_or(""), files[i].data) << i;
+  bool ok = false;
+  IniDocument info;
+  info.Parse(platform::ReadTextFile(At("Uninstall.ini"), TextEncoding::Utf8, &ok).text);
+  ASSERT_TRUE(ok);
+  std::vector<std::wstring> expected;
+  for (const auto& f : files) expected.push_back(At(f.name));
+  auto listed = uninstall::ListValues(info, uninstall::kFiles.section);
+  ASSERT_GE(listed.size(), expected.size());
+  listed.resize(expected.size());
+  EXPECT_EQ(listed, expected);
+  ExpectNothingOpen();
+}
+
+// A file that cannot be written among files made ahead (a folder record
+// made a folder of its name): a silent run rolls back, also the files that
+// were made ahead of their turn and never had it (a large file before it
+// keeps its turn from coming early); with -silentignoreerror that one file
+// is left out and the rest installed.
+TEST_F(Installation, AFileThatCannotBeWrittenAmongFilesMadeAhead) {
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore ? "-silentignoreerror" : "silent");
+    RemoveTree(app_);
+    State().HadErrors = false;
+    State().InstallationCompleted = false;
+    auto files = ManyFiles(400);
+    files[3] = {"d0\\f150.txt\\", "", false};
+    files[140].data = Text(6 * 1024 * 1024, 'B');  // made by the worker alone, while files after it are made here
+    const std::wstring package =
+        Package(files, L"", false, ignore ? L"SetupParameters=-silentignoreerror\r\n" : L"");
+    EXPECT_EQ(RunInstallation(package), ignore ? 0 : 9) << LogText();
+    EXPECT_TRUE(State().HadErrors);
+    EXPECT_TRUE(ignore || !platform::PathExists(app_)) << LogText();
+    size_t present = 0;
+    for (size_t i = 0; i < files.size(); ++i) present += i != 3 && i != 150 && platform::FileExists(At(files[i].name));
+    EXPECT_EQ(present, ignore ? files.size() - 2 : 0u);
+    if (ignore) {
+      bool ok = false;
+      IniDocument info;
+      info.Parse(platform::ReadTextFile(At("Uninstall.ini"), TextEncoding::Utf8, &ok).text);
+      auto listed = uninstall::ListValues(info, uninstall::kFiles.section);
+      std::vector<std::wstring> expected;
+      for (size_t i = 0; i < files.size(); ++i)
+        if (i != 3 && i != 150) expected.push_back(At(files[i].name));
+      ASSERT_GE(listed.size(), expected.size());
+      listed.resize(expected.size());
+      EXPECT_EQ(listed, expected);
+    }
+    ExpectNothingOpen();
   }
 }
 

@@ -75,18 +75,22 @@ class Recovery : public test::SetupStateTest {
 
 // An update killed in its file stage stays installed: its information file,
 // as it is on disk, gains what the update added below the installation
-// folder, once each; the file cut short goes; nothing outside is recorded.
+// folder, once each; the files cut short go (the one being written and
+// those made ahead that had not had their turn); nothing outside is recorded.
 TEST_F(Recovery, AKilledUpdateRecordsWhatItAddedInsideTheInstallationFolder) {
   const std::wstring info = App(L"Uninstall.ini", std::wstring(L"[General]\r\nGUID=") + kGuid + L"\r\n[Files]\r\n0=" +
                                                       app_ + L"\\old.txt\r\n[ExecBeforeUninstall]\r\n0=cleanup.exe\r\n");
   App(L"old.txt");
   App(L"new.txt");
   const std::wstring cut = App(L"cut.txt", L"half");
+  // Made ahead of their turn: one had it (and stays), one did not.
+  const std::wstring settled = App(L"settled.txt"), unsettled = App(L"unsettled.txt", L"half");
   const std::wstring journal =
       Journal(3, L"GUID=" + std::wstring(kGuid) + L"\r\nUpdate=1\r\nInformationFile=" + info + L"\r\nInstallDir=" + app_,
               L"[Files]\r\n0=" + app_ + L"\\old.txt\r\n",
               L"[Files]\r\n1=" + app_ + L"\\old.txt\r\n2=" + app_ + L"\\new.txt\r\n3=C:\\elsewhere\\x.txt\r\n"
               L"[RegistryValues]\r\n0=DHKEY_CURRENT_USER\\Software\\Ek*?v\r\n[Folders]\r\n0=" + app_ + L"\\sub\r\n"
+              L"[ekahead]\r\nahead=" + settled + L"\r\nahead=" + unsettled + L"\r\ndone=" + settled + L"\r\n"
               L"[ekahead]\r\nfile=" + cut + L"\r\n[Files]\r\n4=" + app_ + L"\\cut");  // the last line was cut by the kill
   RecoverInterruptedInstallations();
   bool ok = false;
@@ -98,6 +102,8 @@ TEST_F(Recovery, AKilledUpdateRecordsWhatItAddedInsideTheInstallationFolder) {
   EXPECT_EQ(uninstall::ListValues(recorded, L"ExecBeforeUninstall"), std::vector<std::wstring>{L"cleanup.exe"});
   EXPECT_FALSE(recorded.SectionExists(L"RegistryValues"));
   EXPECT_FALSE(platform::FileExists(cut));
+  EXPECT_TRUE(platform::FileExists(settled));
+  EXPECT_FALSE(platform::FileExists(unsettled));
   EXPECT_TRUE(Logged(L"Interrupted update recorded: " + info));
   EXPECT_TRUE(Logged(L"Interrupted installation: entries outside " + app_ + L" left as they are: 2"));
   EXPECT_FALSE(platform::PathExists(journal));
@@ -107,7 +113,8 @@ TEST_F(Recovery, JournalsThatAreNotBeyondDoubtAreLeftAlone) {
   const std::wstring victim = App(L"victim.txt", L"the user's");
   const std::wstring fresh = L"GUID=" + std::wstring(kGuid) + L"\r\nUpdate=0\r\nInformationFile=" + app_ +
                              L"\\Uninstall.ini\r\nInstallDir=" + app_;
-  const std::wstring changes = L"[Files]\r\n0=" + victim + L"\r\n[ekahead]\r\nfile=" + victim + L"\r\n";
+  const std::wstring changes =
+      L"[Files]\r\n0=" + victim + L"\r\n[ekahead]\r\nfile=" + victim + L"\r\nahead=" + victim + L"\r\n";
   struct Case {
     const wchar_t* what;
     std::wstring keys, changes, logged;
