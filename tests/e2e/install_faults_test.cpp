@@ -201,6 +201,7 @@ TEST_F(InstallFaults, KilledInTheFileStageTheNextRunInstallsEverythingAndTheUnin
   // Zeros: a large file in a small package, long enough to write that the
   // kill lands inside it.
   const size_t bigSize = 256u * 1024 * 1024;
+  constexpr int kSmallFiles = 100;
   const Snapshot before = TakeSnapshot();
   // Every overwrite mode meets the file that the killed run cut short; none
   // may keep it, also "keep" and "only if newer" (the cut file is newer).
@@ -214,6 +215,10 @@ TEST_F(InstallFaults, KilledInTheFileStageTheNextRunInstallsEverythingAndTheUnin
     p.AddPayload("big.bin", std::string(bigSize, '\0'));
     p.AddRecord("a.txt|<InstallDir>\\docs\\deep\\a.txt|11");
     p.AddRecord(std::string("big.bin|<InstallDir>\\data\\big.bin|") + mode + "1");
+    // Small files after it, made ahead while the large one is written: the
+    // kill finds them made before their turn, and none may be kept either.
+    for (int i = 0; i < kSmallFiles; ++i)
+      p.AddRecord("a.txt|<InstallDir>\\docs\\deep\\s" + std::to_string(i) + ".txt|" + mode + "1");
     p.AddRecord("a.txt|<InstallDir>\\data\\more\\z.txt|11");
     p.AddRecord("-|<InstallDir>\\logs\\|11");
     regKeys_.push_back("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + p.guid());
@@ -254,8 +259,10 @@ TEST_F(InstallFaults, KilledInTheFileStageTheNextRunInstallsEverythingAndTheUnin
       EXPECT_TRUE(zeros);
     }
     EXPECT_EQ(ReadFile(dir + "/data/more/z.txt"), "a\r\n");
+    EXPECT_EQ(ReadFile(dir + "/docs/deep/s" + std::to_string(kSmallFiles - 1) + ".txt"), "a\r\n");
     for (const auto& [file, times] : Listed(dir + "/Uninstall.ini")) EXPECT_EQ(times, 1) << file;
-    EXPECT_EQ(Listed(dir + "/Uninstall.ini").size(), 5u);  // the three files, the uninstaller, its information file
+    // The files, the uninstaller, its information file.
+    EXPECT_EQ(Listed(dir + "/Uninstall.ini").size(), 5u + kSmallFiles);
 
     EXPECT_EQ(Uninstall(dir).exitCode, 0);
     EXPECT_EQ(SnapshotDiff(before, TakeSnapshot()), "");
