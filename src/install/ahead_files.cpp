@@ -38,7 +38,7 @@ AheadFiles::~AheadFiles() {
   Stop();
   for (const Job& job : jobs_) {
     if (job.step != Step::Made) continue;
-    const std::wstring file = ExtendedPath(job.path);
+    const std::wstring file = ExtendedPath(PathOf(job));
     Ignore(platform::SetAttributes(file, platform::kAttrNormal));  // a read-only file would stay
     Ignore(platform::DeleteFileAt(file));
   }
@@ -46,16 +46,27 @@ AheadFiles::~AheadFiles() {
 
 uint64_t AheadFiles::NameKey(const std::wstring& path) { return std::hash<std::wstring>{}(FoldCase(path)); }
 
-bool AheadFiles::Holds(const std::wstring& path) const { return !names_.empty() && names_.count(NameKey(path)) != 0; }
+std::wstring AheadFiles::PathOf(const Job& job) const {
+  return Utf8ToWide(std::string_view(paths_).substr(job.pathAt, job.pathLength));
+}
 
-bool AheadFiles::Make(Job& job, ZipReader::Scratch* scratch) {
+bool AheadFiles::Holds(const std::wstring& path) const {
+  const uint64_t key = NameKey(path);
+  if (nameSlots_[key & 0xFFFF] == 0) return false;
+  std::lock_guard held(lock_);
+  for (const Job& job : jobs_)
+    if (job.nameKey == key) return true;
+  return false;
+}
+
+bool AheadFiles::Make(const Job& job, const std::wstring& path, ZipReader::Scratch* scratch) {
   ExtractOptions options;
   options.setTime = setTime_;
   options.setAttributes = setAttributes_;
   options.mode = CreateMode::OnlyIfAbsent;
   options.inflateAhead = false;  // the other thread is making files meanwhile
   options.scratch = scratch;
-  return ExtractEntryTo(archive_, *job.entry, ExtendedPathRule(job.path, noLongPathPrefix_), options);
+  return ExtractEntryTo(archive_, *job.entry, ExtendedPathRule(path, noLongPathPrefix_), options);
 }
 
 bool AheadFiles::MakeOneHere(std::unique_lock<platform::Lock>& held, bool evenLarge) {
@@ -63,8 +74,9 @@ bool AheadFiles::MakeOneHere(std::unique_lock<platform::Lock>& held, bool evenLa
   while (k < jobs_.size() && (jobs_[k].step != Step::Waiting || (jobs_[k].large && !evenLarge))) ++k;
   if (k == jobs_.size()) return false;
   Job& job = Take(k);  // a deque keeps its elements in place as it grows at the end
+  const std::wstring path = PathOf(job);
   held.unlock();
-  const bool made = Make(job, nullptr);  // this thread's extractions use the reader's own buffers
+  const bool made = Make(job, path, nullptr);  // this thread's extractions use the reader's own buffers
   held.lock();
   job.step = made ? Step::Made : Step::Failed;
   return true;
@@ -83,8 +95,9 @@ void AheadFiles::WorkerLoop() {
     changed_.Wait(lock_, [&] { return stopping_ || firstWaiting_ < jobs_.size(); });
     if (stopping_) break;
     Job& job = Take(firstWaiting_);
+    const std::wstring path = PathOf(job);
     held.unlock();
-    const bool made = Make(job, &*workerScratch_);
+    const bool made = Make(job, path, &*workerScratch_);
     held.lock();
     job.step = made ? Step::Made : Step::Failed;
     changed_.NotifyAll();
@@ -93,16 +106,27 @@ void AheadFiles::WorkerLoop() {
   changed_.NotifyAll();
 }
 
-void AheadFiles::Hand(int index, std::wstring path, const ZipEntry& entry, uint32_t tag) {
-  ++names_[NameKey(path)];
+bool AheadFiles::Hand(int index, const std::wstring& path, const ZipEntry& entry, uint32_t tag) {
+  const std::string name = WideToUtf8(path);
+  // A name with a lone surrogate has no UTF-8 form; Windows takes it as it is.
+  for (const wchar_t c : path)
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (Utf8ToWide(name) != path) return false;
+      break;
+    }
+  const uint64_t key = NameKey(path);
+  uint8_t& slot = nameSlots_[key & 0xFFFF];
+  if (slot < 255) ++slot;
   ++inFlight_;
   std::unique_lock held(lock_);
   // A large file goes to the worker: this thread goes on handing over the
   // small ones meanwhile.
-  jobs_.push_back(Job{index, std::move(path), &entry, tag, entry.uncompressedSize >= kLargeFrom});
+  jobs_.push_back(Job{key, &entry, index, tag, static_cast<uint32_t>(paths_.size()),
+                      static_cast<uint32_t>(name.size()), entry.uncompressedSize >= kLargeFrom, Step::Waiting});
+  paths_ += name;
   if (!worker_) {
     MakeOneHere(held, true);
-    return;
+    return true;
   }
   if (!workerIn_) {
     workerIn_ = true;
@@ -120,21 +144,30 @@ void AheadFiles::Hand(int index, std::wstring path, const ZipEntry& entry, uint3
   // One waiting file stays for the worker, which then never sleeps between
   // two; the others are made here.
   if (jobs_.size() - firstWaiting_ >= 2) MakeOneHere(held, false);
+  return true;
 }
 
 std::optional<AheadFiles::Outcome> AheadFiles::Next(bool wait) {
   std::unique_lock held(lock_);
   while (true) {
     if (jobs_.empty()) return std::nullopt;
-    Job& front = jobs_.front();
+    const Job& front = jobs_.front();
     if (front.step == Step::Made || front.step == Step::Failed) {
-      Outcome o{front.index, std::move(front.path), front.tag, front.step == Step::Made};
+      Outcome o{front.index, PathOf(front), front.tag, front.step == Step::Made};
+      const uint64_t key = front.nameKey;
+      pathsUsed_ = front.pathAt + front.pathLength;
       jobs_.pop_front();
       --firstWaiting_;
+      // The names that had their turn go, now and then, not one by one.
+      if (pathsUsed_ >= 64 * 1024 && pathsUsed_ * 2 >= paths_.size()) {
+        paths_.erase(0, pathsUsed_);
+        for (Job& job : jobs_) job.pathAt -= static_cast<uint32_t>(pathsUsed_);
+        pathsUsed_ = 0;
+      }
       held.unlock();
       --inFlight_;
-      const auto name = names_.find(NameKey(o.path));
-      if (name != names_.end() && --name->second == 0) names_.erase(name);
+      uint8_t& slot = nameSlots_[key & 0xFFFF];
+      if (slot < 255) --slot;
       return o;
     }
     if (!wait) return std::nullopt;

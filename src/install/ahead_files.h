@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/zip_reader.h"
 #include "install/data_archive.h"
@@ -49,8 +49,9 @@ class AheadFiles {
   [[nodiscard]] bool Empty() const { return inFlight_ == 0; }
 
   // Hands a file over (the caller has named it in the journal), and makes
-  // one of the waiting files here when the worker has enough.
-  void Hand(int index, std::wstring path, const ZipEntry& entry, uint32_t tag);
+  // one of the waiting files here when the worker has enough. False when
+  // the name cannot be held here: the caller makes the file itself.
+  [[nodiscard]] bool Hand(int index, const std::wstring& path, const ZipEntry& entry, uint32_t tag);
   // The outcome of the oldest file, once it is made; with `wait`, waits for
   // it (making waiting files here meanwhile, and keeping the window alive).
   // Nothing when no file is under way, or it is not made and `wait` is false.
@@ -61,22 +62,28 @@ class AheadFiles {
 
  private:
   enum class Step : uint8_t { Waiting, Making, Made, Failed };
+  // Forty bytes a file, its name in `paths_`: a large file may keep
+  // thousands of files waiting for their turn behind it.
   struct Job {
-    int index;
-    std::wstring path;
+    uint64_t nameKey;
     const ZipEntry* entry;
+    int index;
     uint32_t tag;
+    uint32_t pathAt;  // in `paths_`
+    uint32_t pathLength;
     bool large;
-    Step step = Step::Waiting;
+    Step step;
   };
   // How many files may be under way: enough to keep both threads busy past a
-  // large file, a few hundred KB of names at most.
+  // large file.
   static constexpr size_t kWindow = 4096;
   // Files that take long enough to be worth the worker alone.
   static constexpr uint64_t kLargeFrom = 1024 * 1024;
 
+  // A job's name, under lock_.
+  std::wstring PathOf(const Job& job) const;
   // With the worker's own buffers, or (null) the reader's, which are this thread's.
-  bool Make(Job& job, ZipReader::Scratch* scratch);
+  bool Make(const Job& job, const std::wstring& path, ZipReader::Scratch* scratch);
   // Makes the oldest waiting file here (a large one only with `evenLarge`);
   // false when there is none.
   bool MakeOneHere(std::unique_lock<platform::Lock>& held, bool evenLarge);
@@ -97,12 +104,16 @@ class AheadFiles {
   platform::Condition changed_;
   std::deque<Job> jobs_;    // oldest first
   size_t firstWaiting_ = 0;  // none before it waits to be made
+  std::string paths_;        // the jobs' names, UTF-8, one after the other
+  size_t pathsUsed_ = 0;     // the names before it had their turn
   bool workerIn_ = false;  // the worker's loop runs
   bool stopping_ = false;
 
   // The caller's own.
   size_t inFlight_ = 0;
-  std::unordered_map<uint64_t, uint32_t> names_;  // keys of the names under way, counted
+  // How many names under way fall on each slot (at most 255: a full slot
+  // stays full); a slot in use is looked at name by name.
+  std::vector<uint8_t> nameSlots_ = std::vector<uint8_t>(1u << 16);
 };
 
 }  // namespace ek

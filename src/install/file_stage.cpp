@@ -188,9 +188,11 @@ class FileStage {
       if (const ZipEntry* e = archive_.Entry(static_cast<size_t>(i))) {
         if (ahead_->Holds(d)) TakeOutcomes(true);  // the earlier file of this name comes first
         JournalFileHandedOver(d);
-        ahead_->Hand(i, std::move(d), *e, Tag{record.Overwrite(), recordIt, underInstallDir}.Packed());
-        TakeOutcomes(false);
-        return;
+        if (ahead_->Hand(i, d, *e, Tag{record.Overwrite(), recordIt, underInstallDir}.Packed())) {
+          TakeOutcomes(false);
+          return;
+        }
+        JournalFileSettled(d);
       }
     }
     // Whatever this record asks or writes comes after the files before it.
