@@ -130,33 +130,28 @@ bool IsSafeEntryName(std::wstring_view name) {
 }
 
 struct ZipReader::Scratch::Buffers {
-  // As large as the entries need, up to kInChunk: small files keep it small.
-  std::unique_ptr<unsigned char[]> in;
-  size_t inSize = 0;
-  std::unique_ptr<unsigned char[]> out;  // made when a sink has no pieces of its own
+  // A buffer as large as the entries need, up to a bound: small files keep
+  // it small. It grows in steps, so that a run of growing entries does not
+  // make a new one each time.
+  struct Grown {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+    unsigned char* For(uint64_t need, size_t bound) {
+      const size_t want = static_cast<size_t>(std::clamp<uint64_t>(need, 16 * 1024, bound));
+      if (size < want) {
+        size = std::max(want, std::min(size * 4, bound));
+        data.reset(new unsigned char[size]);
+      }
+      return data.get();
+    }
+  };
+  Grown in;
+  Grown out;  // used when a sink has no pieces of its own
   z_stream zs{};
   bool inflating = false;  // zs holds an inflate state: reset, not made again
 
   ~Buffers() {
     if (inflating) inflateEnd(&zs);
-  }
-  unsigned char* In(uint64_t compressedSize) {
-    const size_t want = static_cast<size_t>(std::clamp<uint64_t>(compressedSize, 16 * 1024, kInChunk));
-    if (inSize < want) {
-      // Grown in steps, so that a stage of growing entries does not make a new one each time.
-      inSize = std::max(want, std::min(inSize * 4, kInChunk));
-      in.reset(new unsigned char[inSize]);
-    }
-    return in.get();
-  }
-  size_t outSize = 0;
-  unsigned char* Out(uint64_t uncompressedSize) {
-    const size_t want = static_cast<size_t>(std::clamp<uint64_t>(uncompressedSize, 16 * 1024, kDirectOutChunk));
-    if (outSize < want) {
-      outSize = std::max(want, std::min(outSize * 4, kDirectOutChunk));
-      out.reset(new unsigned char[outSize]);
-    }
-    return out.get();
   }
   // A fresh raw-deflate state; false when zlib cannot make one.
   bool StartInflate() {
@@ -352,8 +347,8 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, Scratch& scra
 
   if (!scratch.buffers_) scratch.buffers_ = std::make_unique<Scratch::Buffers>();
   Scratch::Buffers& b = *scratch.buffers_;
-  unsigned char* const in = b.In(entry.compressedSize);
-  const size_t inChunk = b.inSize;
+  unsigned char* const in = b.in.For(entry.compressedSize, kInChunk);
+  const size_t inChunk = b.in.size;
   const bool checkCrc = check == CrcCheck::Here;
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t written = 0;
@@ -392,8 +387,8 @@ ZipError ZipReader::Extract(const ZipEntry& entry, ByteSink& sink, Scratch& scra
       unsigned char* out = sink.NextPiece(kOutChunk);
       size_t room = kOutChunk;
       if (!out) {
-        out = b.Out(entry.uncompressedSize);
-        room = b.outSize;
+        out = b.out.For(entry.uncompressedSize, kDirectOutChunk);
+        room = b.out.size;
       }
       zs.next_out = out;
       zs.avail_out = static_cast<uInt>(room);

@@ -1,10 +1,11 @@
 // Files made ahead of their turn, by the calling thread and the stage's
-// worker at once. Under Wine most of a small file's time is waiting for the
-// server (to create, to receive the handle, to close), so two threads make
-// nearly twice the files. The caller hands the files over in the order of
-// its records and takes their outcomes back in that order; everything it
-// shows and records follows the outcomes, so the user and the uninstaller
-// see the records' order.
+// worker at once. Under Wine a small file's time is mostly round trips to the
+// server (to create, to receive the handle, to close) and a pass over its
+// folder, which two threads overlap: on two cores the stage makes about half
+// as many files again in the same time. The caller hands the files over in
+// the order of its records and takes their outcomes back in that order;
+// everything it shows and records follows the outcomes, so the user and the
+// uninstaller see the records' order.
 #pragma once
 
 #include <cstddef>
