@@ -304,8 +304,16 @@ TEST_F(Startup, OperatingSystemGateOnTwoWindowsVersions) {
     SCOPED_TRACE(c.productName);
     // Wine's per-program version: only this file name sees it.
     const std::string appDefaults = std::string("HKCU\\Software\\Wine\\AppDefaults\\") + c.exe;
-    WineOutput({"reg", "add", appDefaults, "/v", "Version", "/d", c.wineVersion, "/f"});
     regKeys_.push_back(appDefaults);
+    // Looked at again: a `reg` that did not get through once left the
+    // program on Wine's default version, and the shown run then waited for
+    // a question that never came.
+    bool set = false;
+    for (int attempt = 0; attempt < 3 && !set; ++attempt) {
+      WineOutput({"reg", "add", appDefaults, "/v", "Version", "/d", c.wineVersion, "/f"});
+      set = Contains(WineOutput({"reg", "query", appDefaults, "/v", "Version"}), c.wineVersion);
+    }
+    ASSERT_TRUE(set) << appDefaults;
     Product p("gate");
     cleanup_.push_back(p.installDirUnix());
     // Every other version is allowed; this one is not.
@@ -320,7 +328,7 @@ TEST_F(Startup, OperatingSystemGateOnTwoWindowsVersions) {
     RunResult silent = RunSetup(pkg, {{"/S", "/L"}});
     EXPECT_EQ(silent.exitCode, 5);
     EXPECT_TRUE(silent.dialogs.empty());
-    EXPECT_TRUE(LogHasLine(c.osLine)) << ReadSetupLog();
+    ASSERT_TRUE(LogHasLine(c.osLine)) << ReadSetupLog();
     RunResult shown = RunSetup(pkg, {});
     EXPECT_EQ(shown.exitCode, 5);
     ASSERT_EQ(shown.dialogs.size(), 1u);
