@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/text_lines.h"
+
 namespace probe {
 
 // How the control draws its text into `box`.
@@ -64,6 +66,12 @@ inline bool InkLeavesBox(HFONT font, const std::wstring& text, int width, int he
   const Ink ink = InkOf(font, text, width, height, flags, paint);
   return ink.any && (ink.extent.left < 0 || ink.extent.top < 0 || ink.extent.right > width ||
                      ink.extent.bottom > height);
+}
+
+// A label's drawing: its lines at their measured advances.
+inline void PaintAsLabel(HDC dc, const std::wstring& text, const RECT& box, unsigned flags) {
+  ek::platform::DrawTextLines(dc, text, ek::platform::Rect{box.left, box.top, box.right - box.left, box.bottom - box.top},
+                              flags);
 }
 
 }  // namespace probe

@@ -440,10 +440,6 @@ void PaintWithDrawText(HDC dc, const std::wstring& text, const RECT& box, unsign
   ::DrawTextW(dc, text.c_str(), -1, &r, flags | DT_NOCLIP);
 }
 
-void PaintAsLabel(HDC dc, const std::wstring& text, const RECT& box, unsigned flags) {
-  DrawTextLines(dc, text, Rect{box.left, box.top, box.right - box.left, box.bottom - box.top}, flags);
-}
-
 }  // namespace
 
 // The UI driver's check for cut text, on the progress text that lost its
@@ -460,7 +456,7 @@ TEST_F(Toolkit, CutTextCheckSeesWhatTheLabelsOldDrawingCut) {
   ASSERT_NE(font, nullptr);
   ASSERT_EQ(form.Dpi(), 96);
   EXPECT_TRUE(probe::InkLeavesBox(font, text, 395, 120, flags, &PaintWithDrawText));
-  EXPECT_FALSE(probe::InkLeavesBox(font, text, 395, 120, flags, &PaintAsLabel));
+  EXPECT_FALSE(probe::InkLeavesBox(font, text, 395, 120, flags, &probe::PaintAsLabel));
   for (int points : {8, 9, 10, 12, 18}) {
     label->SetFont(FontStyle{L"Verdana", points});
     font = reinterpret_cast<HFONT>(::SendMessageW(Hwnd(label), WM_GETFONT, 0, 0));
@@ -469,7 +465,7 @@ TEST_F(Toolkit, CutTextCheckSeesWhatTheLabelsOldDrawingCut) {
     for (const std::wstring& t : {text, std::wstring(L"Finishing setup..."), std::wstring(L"License Agreement")}) {
       const Rect need = MeasureTextLines(dc.get(), t, 100000, DT_NOPREFIX);
       for (unsigned align : {0u, unsigned{DT_CENTER}, unsigned{DT_RIGHT}})
-        EXPECT_FALSE(probe::InkLeavesBox(font, t, need.w, need.h, align | DT_NOPREFIX, &PaintAsLabel))
+        EXPECT_FALSE(probe::InkLeavesBox(font, t, need.w, need.h, align | DT_NOPREFIX, &probe::PaintAsLabel))
             << points << " pt: " << std::string(t.begin(), t.end());
     }
   }

@@ -19,6 +19,11 @@ namespace {
 
 constexpr WORD kShieldIcon = 32518;  // IDI_SHIELD
 
+// The system's shield at a size (shared: never destroyed).
+HICON ShieldIcon(int size) {
+  return static_cast<HICON>(::LoadImageW(nullptr, MAKEINTRESOURCEW(kShieldIcon), IMAGE_ICON, size, size, LR_SHARED));
+}
+
 }  // namespace
 
 Button::Button(Form* form, std::wstring name, std::function<void()> onClick)
@@ -45,11 +50,7 @@ void Button::SetShield(bool on) {
 // shield is the button's image too, at the form's dpi.
 void Button::ShowShieldImage() {
   if (!hwnd_ || picture_.valid()) return;
-  HANDLE icon = nullptr;
-  if (shield_) {
-    const int size = form_->Scale(16);
-    icon = ::LoadImageW(nullptr, MAKEINTRESOURCEW(kShieldIcon), IMAGE_ICON, size, size, LR_SHARED);
-  }
+  const HICON icon = shield_ ? ShieldIcon(form_->Scale(16)) : nullptr;
   ::SendMessageW(H(hwnd_), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 }
 
@@ -136,8 +137,7 @@ bool Button::OnDrawItem(void* item) {
     const int top = (box.h - need.h) / 2 + shift;
     if (shield_) {
       // The system's shield, as the system's own button shows it.
-      if (auto shield = static_cast<HICON>(
-              ::LoadImageW(nullptr, MAKEINTRESOURCEW(kShieldIcon), IMAGE_ICON, icon, icon, LR_SHARED)))
+      if (const HICON shield = ShieldIcon(icon))
         ::DrawIconEx(dc, left, (box.h - icon) / 2 + shift, shield, icon, icon, 0, nullptr, DI_NORMAL);
     }
     ::SetBkMode(dc, TRANSPARENT);

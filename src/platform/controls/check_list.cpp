@@ -138,13 +138,9 @@ bool CheckList::OnColor(void* dc, intptr_t& brush) {
 }
 
 bool CheckList::OnMessage(const WindowMessage& m, intptr_t& result) {
+  if (dark::AnswerFieldFrame(m, *form_, result)) return true;
   HWND hwnd = H(m.window);
   switch (m.id) {
-    case WM_NCPAINT:
-      if (!form_->IsDark()) return false;
-      result = comctl::DefSubclassProc(hwnd, m.id, m.wParam, m.lParam);
-      dark::PaintFieldEdge(hwnd, *form_);
-      return true;
     case WM_LBUTTONDOWN: {
       // A click on an item's box ticks it; the list selects the item as always.
       const LRESULT hit = ::SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, m.lParam);

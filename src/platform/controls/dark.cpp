@@ -145,6 +145,8 @@ bool AnswerCheckButton(const WindowMessage& m, Form& form, bool radio, intptr_t&
   }
 }
 
+namespace {
+
 void PaintFieldEdge(HWND hwnd, const Form& form) {
   const WindowDc dc(hwnd, true);
   if (!dc.get()) return;
@@ -155,6 +157,15 @@ void PaintFieldEdge(HWND hwnd, const Form& form) {
   ::FrameRect(dc.get(), &r, BrushOf(form, p.frame));
   ::InflateRect(&r, -1, -1);
   ::FrameRect(dc.get(), &r, BrushOf(form, p.field));
+}
+
+}  // namespace
+
+bool AnswerFieldFrame(const WindowMessage& m, const Form& form, intptr_t& result) {
+  if (m.id != WM_NCPAINT || !form.IsDark()) return false;
+  result = comctl::DefSubclassProc(H(m.window), m.id, m.wParam, m.lParam);
+  PaintFieldEdge(H(m.window), form);
+  return true;
 }
 
 }  // namespace ek::platform::toolkit::dark

@@ -42,12 +42,7 @@ bool Edit::OnColor(void* dc, intptr_t& brush) {
   return true;
 }
 
-bool Edit::OnMessage(const WindowMessage& m, intptr_t& result) {
-  if (m.id != WM_NCPAINT || !form_->IsDark()) return false;
-  result = comctl::DefSubclassProc(H(m.window), m.id, m.wParam, m.lParam);
-  dark::PaintFieldEdge(H(m.window), *form_);
-  return true;
-}
+bool Edit::OnMessage(const WindowMessage& m, intptr_t& result) { return dark::AnswerFieldFrame(m, *form_, result); }
 
 void Edit::Describe(WindowHandle part, AccessibleOverride& facts) const {
   Control::Describe(part, facts);

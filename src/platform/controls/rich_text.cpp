@@ -200,11 +200,7 @@ bool RichText::OnNotify(void* nm, intptr_t* result) {
 bool RichText::OnColor(void*, intptr_t&) { return false; }
 
 bool RichText::OnMessage(const WindowMessage& m, intptr_t& result) {
-  if (m.id == WM_NCPAINT && form_->IsDark()) {
-    result = comctl::DefSubclassProc(H(m.window), m.id, m.wParam, m.lParam);
-    dark::PaintFieldEdge(H(m.window), *form_);
-    return true;
-  }
+  if (dark::AnswerFieldFrame(m, *form_, result)) return true;
   if (m.id == WM_SETCURSOR && reinterpret_cast<HWND>(m.wParam) == H(m.window) && LOWORD(m.lParam) == HTCLIENT) {
     POINT p;
     ::GetCursorPos(&p);

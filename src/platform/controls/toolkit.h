@@ -49,8 +49,9 @@ void DrawMark(HDC dc, const RECT& box, bool radio, bool checked, bool enabled, c
 // button keeps its state, its keys and what a screen reader hears. Answers
 // the messages of its window; true: answered with `result`.
 bool AnswerCheckButton(const WindowMessage& m, Form& form, bool radio, intptr_t& result);
-// WM_NCPAINT of a sunken field: the frame in the palette's colours.
-void PaintFieldEdge(HWND hwnd, const Form& form);
+// WM_NCPAINT of a sunken field in a dark form: the system's frame, then the
+// frame in the palette's colours. False (unanswered) for anything else.
+bool AnswerFieldFrame(const WindowMessage& m, const Form& form, intptr_t& result);
 }  // namespace dark
 
 // Runs an event handler; an exception that escapes it ends the program
