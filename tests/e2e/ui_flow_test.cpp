@@ -691,7 +691,9 @@ TEST_F(UiFlow, FileAndFolderChoosersOfTheVariablesSection) {
     EXPECT_EQ(box->buttons, "Yes|No");
     EXPECT_EQ(box->caption, "EkTest uichoosers 1.0.0");
     ASSERT_TRUE(ui.Answer(c.chosen ? "Yes" : "No"));
-    if (c.chosen) ASSERT_TRUE(TypeIntoDialog(ui, c.file));
+    if (c.chosen) {
+      ASSERT_TRUE(TypeIntoDialog(ui, c.file));
+    }
     // The folder: a message first, then the folder picker.
     box = ui.WaitBoxWith("Choose the data folder.");
     ASSERT_TRUE(box);

@@ -179,8 +179,11 @@ TEST_F(UiLook, DarkThemeFollowsTheUsersSetting) {
     expectDark(c["LTitle"]["color"], text);
     expectDark(c["BInstall"]["face"], field);
     // The dark theme's links stand out; the light one keeps the template's blue.
-    if (dark)
-      for (const char* link : {"LOptions", "LLicense"}) EXPECT_GE(Contrast(c[link]["color"], background), 4.5) << link;
+    if (dark) {
+      for (const char* link : {"LOptions", "LLicense"}) {
+        EXPECT_GE(Contrast(c[link]["color"], background), 4.5) << link;
+      }
+    }
     ExpectSound(ui, "TFormMain");
 
     ui.Click("TFormMain", "LOptions");
@@ -200,7 +203,9 @@ TEST_F(UiLook, DarkThemeFollowsTheUsersSetting) {
     auto l = ui.Controls("TFormLicense");
     expectDark(l["LPrint"]["face"], window);
     expectDark(l["RichEdit1"]["face"], field);
-    if (dark) EXPECT_GE(Contrast(l["LPrint"]["color"], window), 4.5);
+    if (dark) {
+      EXPECT_GE(Contrast(l["LPrint"]["color"], window), 4.5);
+    }
     ExpectSound(ui, "TFormLicense");
     ui.Close("TFormLicense");
     ASSERT_TRUE(ui.WaitGone("TFormLicense"));

@@ -81,7 +81,9 @@ TEST(UninstallPaths, DotsAreFoldedAsWindowsFoldsThem) {
   for (const auto& c : cases) {
     const auto folded = FoldDots(c.written);
     ASSERT_EQ(folded.has_value(), c.folded != nullptr) << c.written;
-    if (c.folded) EXPECT_EQ(*folded, c.folded) << c.written;
+    if (c.folded) {
+      EXPECT_EQ(*folded, c.folded) << c.written;
+    }
   }
   // The entries of an information file fold the same way; what stays unsafe
   // is still refused.

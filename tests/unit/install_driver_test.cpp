@@ -198,8 +198,11 @@ TEST_F(Installation, FilesMadeAheadAreRecordedInTheRecordsOrder) {
   files[201].data = "the later record's";
   const std::wstring package = Package(files);
   ASSERT_EQ(RunInstallation(package), 0) << LogText();
-  for (size_t i = 0; i < files.size(); ++i)
-    if (i != 100) EXPECT_EQ(platform::ReadWholeFile(At(files[i].name)).value_or(""), files[i].data) << i;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i != 100) {
+      EXPECT_EQ(platform::ReadWholeFile(At(files[i].name)).value_or(""), files[i].data) << i;
+    }
+  }
   bool ok = false;
   IniDocument info;
   info.Parse(platform::ReadTextFile(At("Uninstall.ini"), TextEncoding::Utf8, &ok).text);

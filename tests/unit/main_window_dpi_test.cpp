@@ -101,7 +101,9 @@ TEST_F(MainWindowDpi, MovedToAMonitorWithAnotherDpiKeepsItsLayout) {
     EXPECT_NEAR(a.rect.top, top, slack(top));
     EXPECT_NEAR(a.rect.right - a.rect.left, width, slack(width));
     EXPECT_NEAR(a.rect.bottom - a.rect.top, height, slack(height));
-    if (b.fontHeight != 0) EXPECT_NEAR(a.fontHeight, ::MulDiv(b.fontHeight, newDpi, dpi), 1);
+    if (b.fontHeight != 0) {
+      EXPECT_NEAR(a.fontHeight, ::MulDiv(b.fontHeight, newDpi, dpi), 1);
+    }
     EXPECT_GE(a.rect.left, 0);
     EXPECT_LE(a.rect.right, newClient.right);
     EXPECT_LE(a.rect.bottom, newClient.bottom);
@@ -118,10 +120,11 @@ TEST_F(MainWindowDpi, MovedToAMonitorWithAnotherDpiKeepsItsLayout) {
   }
   for (size_t i = 0; i < after.size(); ++i)
     for (size_t j = i + 1; j < after.size(); ++j)
-      if (after[i].visible && after[j].visible && !Overlap(before[i].rect, before[j].rect))
+      if (after[i].visible && after[j].visible && !Overlap(before[i].rect, before[j].rect)) {
         EXPECT_FALSE(Overlap(after[i].rect, after[j].rect))
             << std::string(after[i].text.begin(), after[i].text.end()) << " / "
             << std::string(after[j].text.begin(), after[j].text.end());
+      }
 }
 
 }  // namespace
