@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "base/path_rules.h"
 #include "base/result.h"
 #include "base/text.h"
 #include "config/utilities.h"
@@ -38,7 +37,7 @@ AheadFiles::~AheadFiles() {
   Stop();
   for (const Job& job : jobs_) {
     if (job.step != Step::Made) continue;
-    const std::wstring file = ExtendedPath(PathOf(job));
+    const std::wstring file = ExtendedPathRule(PathOf(job), noLongPathPrefix_);
     Ignore(platform::SetAttributes(file, platform::kAttrNormal));  // a read-only file would stay
     Ignore(platform::DeleteFileAt(file));
   }
@@ -106,14 +105,14 @@ void AheadFiles::WorkerLoop() {
   changed_.NotifyAll();
 }
 
-bool AheadFiles::Hand(int index, const std::wstring& path, const ZipEntry& entry, uint32_t tag) {
-  const std::string name = WideToUtf8(path);
-  // A name with a lone surrogate has no UTF-8 form; Windows takes it as it is.
+bool AheadFiles::CanHold(const std::wstring& path) {
   for (const wchar_t c : path)
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (Utf8ToWide(name) != path) return false;
-      break;
-    }
+    if (c >= 0xD800 && c <= 0xDFFF) return Utf8ToWide(WideToUtf8(path)) == path;
+  return true;
+}
+
+void AheadFiles::Hand(int index, const std::wstring& path, const ZipEntry& entry, uint32_t tag) {
+  const std::string name = WideToUtf8(path);
   const uint64_t key = NameKey(path);
   uint8_t& slot = nameSlots_[key & 0xFFFF];
   if (slot < 255) ++slot;
@@ -126,7 +125,7 @@ bool AheadFiles::Hand(int index, const std::wstring& path, const ZipEntry& entry
   paths_ += name;
   if (!worker_) {
     MakeOneHere(held, true);
-    return true;
+    return;
   }
   if (!workerIn_) {
     workerIn_ = true;
@@ -144,7 +143,6 @@ bool AheadFiles::Hand(int index, const std::wstring& path, const ZipEntry& entry
   // One waiting file stays for the worker, which then never sleeps between
   // two; the others are made here.
   if (jobs_.size() - firstWaiting_ >= 2) MakeOneHere(held, false);
-  return true;
 }
 
 std::optional<AheadFiles::Outcome> AheadFiles::Next(bool wait) {

@@ -49,10 +49,13 @@ class AheadFiles {
   [[nodiscard]] bool Full() const { return inFlight_ >= kWindow; }
   [[nodiscard]] bool Empty() const { return inFlight_ == 0; }
 
+  // Whether a file of this name can be handed over: a name with a lone
+  // surrogate has no UTF-8 form (Windows takes it as it is), and the caller
+  // makes that file itself.
+  [[nodiscard]] static bool CanHold(const std::wstring& path);
   // Hands a file over (the caller has named it in the journal), and makes
-  // one of the waiting files here when the worker has enough. False when
-  // the name cannot be held here: the caller makes the file itself.
-  [[nodiscard]] bool Hand(int index, const std::wstring& path, const ZipEntry& entry, uint32_t tag);
+  // one of the waiting files here when the worker has enough.
+  void Hand(int index, const std::wstring& path, const ZipEntry& entry, uint32_t tag);
   // The outcome of the oldest file, once it is made; with `wait`, waits for
   // it (making waiting files here meanwhile, and keeping the window alive).
   // Nothing when no file is under way, or it is not made and `wait` is false.

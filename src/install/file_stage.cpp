@@ -185,14 +185,13 @@ class FileStage {
       inMadeFolder = true;
     }
     if (inMadeFolder && ahead_) {
-      if (const ZipEntry* e = archive_.Entry(static_cast<size_t>(i))) {
+      const ZipEntry* e = archive_.Entry(static_cast<size_t>(i));
+      if (e && AheadFiles::CanHold(d)) {
         if (ahead_->Holds(d)) TakeOutcomes(true);  // the earlier file of this name comes first
         JournalFileHandedOver(d);
-        if (ahead_->Hand(i, d, *e, Tag{record.Overwrite(), recordIt, underInstallDir}.Packed())) {
-          TakeOutcomes(false);
-          return;
-        }
-        JournalFileSettled(d);
+        ahead_->Hand(i, d, *e, Tag{record.Overwrite(), recordIt, underInstallDir}.Packed());
+        TakeOutcomes(false);
+        return;
       }
     }
     // Whatever this record asks or writes comes after the files before it.

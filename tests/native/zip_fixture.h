@@ -73,6 +73,19 @@ struct Entry {
   uint16_t flags = 0;
 };
 
+// Bytes that do not compress (xorshift), the same for the same seed.
+inline std::string Noise(size_t size, uint32_t seed = 0) {
+  std::string s(size, '\0');
+  uint32_t x = 2463534242u + seed;
+  for (auto& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
 inline std::string Deflate(const std::string& in) {
   z_stream zs{};
   deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);

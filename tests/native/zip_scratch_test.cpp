@@ -13,22 +13,6 @@
 using namespace ek;
 using namespace ek::fixture;
 
-namespace {
-
-std::string Noise(size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  uint32_t x = 2463534242u + seed;
-  for (auto& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
-
-}  // namespace
-
 TEST(ZipScratch, ThreadsWithTheirOwnScratchReadOneArchiveAtOnce) {
   // Small ones first, so that a thread's buffers grow on its way.
   const std::vector<Entry> entries = {

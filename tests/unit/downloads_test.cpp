@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "../native/zip_fixture.h"
 #include "actions/downloads.h"
 #include "core/setup_log.h"
 #include "platform/file_system.h"
@@ -22,18 +23,6 @@ using test::RecordingHost;
 using test::ScratchFolder;
 using test::SetupStateTest;
 
-std::string Payload(size_t size) {
-  std::string s(size, '\0');
-  uint32_t x = 2463534242u;
-  for (auto& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
-
 std::string Bytes(const std::wstring& path) { return platform::ReadWholeFile(path).value_or("<missing>"); }
 
 class Downloads : public SetupStateTest {
@@ -48,7 +37,7 @@ class Downloads : public SetupStateTest {
 };
 
 TEST_F(Downloads, TheWindowKeepsWorkingAndShowsTheDownload) {
-  const std::string body = Payload(300000);
+  const std::string body = fixture::Noise(300000);
   server_.Set("/slow.bin", {200, body, 12, 120});
   host_.waitCaption = L"Please wait";
   const std::wstring target = dir_.path() + L"\\slow.bin";
@@ -142,12 +131,12 @@ TEST_F(Downloads, UrlTextIsDecodedOrEmpty) {
   server_.Set("/bom", {200, "\xEF\xBB\xBF" "caf\xC3\xA9"});
   server_.Set("/empty", {200, ""});
   server_.Set("/error", {500, "<html>error page</html>"});
-  server_.Set("/big", {200, Payload(5000)});
+  server_.Set("/big", {200, fixture::Noise(5000)});
   EXPECT_EQ(FetchUrlText(server_.Url("/ansi")), platform::AnsiToWide("caf\xE9\r\nline 2"));
   EXPECT_EQ(FetchUrlText(server_.Url("/bom")), L"caf\u00e9");
   EXPECT_EQ(FetchUrlText(server_.Url("/empty")), L"");
   EXPECT_EQ(FetchUrlText(server_.Url("/error")), L"");
-  EXPECT_EQ(FetchUrlText(server_.Url("/big")), platform::AnsiToWide(Payload(5000)));  // many 1 KB reads
+  EXPECT_EQ(FetchUrlText(server_.Url("/big")), platform::AnsiToWide(fixture::Noise(5000)));  // many 1 KB reads
   EXPECT_EQ(FetchUrlText(L"http://127.0.0.1:1/"), L"");
 }
 

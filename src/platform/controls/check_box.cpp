@@ -34,7 +34,7 @@ bool CheckBox::OnCommand(WindowHandle, int code) {
 }
 
 bool CheckBox::OnMessage(const WindowMessage& m, intptr_t& result) {
-  return form_->IsDark() && dark::AnswerCheckButton(m, *form_, false, result);
+  return dark::AnswerCheckButton(m, *form_, false, result);
 }
 
 void CheckBox::ApplyPalette() { Repaint(); }

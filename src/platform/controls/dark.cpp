@@ -131,6 +131,7 @@ bool RepaintAfterStateChange(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, intptr_t
 }  // namespace
 
 bool AnswerCheckButton(const WindowMessage& m, Form& form, bool radio, intptr_t& result) {
+  if (!form.IsDark()) return false;
   HWND hwnd = H(m.window);
   switch (m.id) {
     case WM_PAINT:

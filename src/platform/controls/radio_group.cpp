@@ -124,7 +124,7 @@ bool RadioGroup::OnCommand(WindowHandle from, int code) {
 bool RadioGroup::OnMessage(const WindowMessage& m, intptr_t& result) {
   if (m.window == hwnd_) return GroupBox::OnMessage(m, result);
   // An item of a dark form, painted as a dark check box is.
-  return form_->IsDark() && dark::AnswerCheckButton(m, *form_, true, result);
+  return dark::AnswerCheckButton(m, *form_, true, result);
 }
 
 void RadioGroup::ApplyPalette() {

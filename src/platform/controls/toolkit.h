@@ -47,7 +47,8 @@ void DrawMark(HDC dc, const RECT& box, bool radio, bool checked, bool enabled, c
 // A dark form's check box or radio button, painted by the toolkit (the mark,
 // its text and the focus, over the form's background) while the system's
 // button keeps its state, its keys and what a screen reader hears. Answers
-// the messages of its window; true: answered with `result`.
+// the messages of its window; true: answered with `result` (a light form's
+// are never answered).
 bool AnswerCheckButton(const WindowMessage& m, Form& form, bool radio, intptr_t& result);
 // WM_NCPAINT of a sunken field in a dark form: the system's frame, then the
 // frame in the palette's colours. False (unanswered) for anything else.
