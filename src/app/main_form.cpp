@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/memory_trace.h"
 #include "core/setup_state.h"
+#include "core/uninstall_journal.h"
 #include "app/startup.h"
 #include "config/language.h"
 #include "config/variables.h"
@@ -135,7 +136,7 @@ void EndOnUnexpectedError(std::string_view what) noexcept {
     s.HadErrors = true;
     s.SaveLog = true;
     ReleaseDocuments();
-    s.UninstallIni.reset();
+    DropUninstallInformation();
     if (!s.Relaunched) FinalCleanup();
     else Ignore(SaveLogFile(HandOffLogPath(), s.SetupLog));
   } catch (...) {

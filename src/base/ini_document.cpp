@@ -159,13 +159,22 @@ std::wstring IniDocument::Serialize() const {
 }
 
 void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& write) const {
+  SerializeTo(write, {}, {});
+}
+
+void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& write, std::wstring_view section,
+                              const std::function<void()>& more) const {
   bool first = true;
-  for (const auto& s : sections_) {
+  auto head = [&](std::wstring_view name) {
     if (!first) write(L"\r\n");
     first = false;
     write(L"[");
-    write(s.name);
+    write(name);
     write(L"]\r\n");
+  };
+  bool extended = !more;
+  for (const auto& s : sections_) {
+    head(s.name);
     for (const auto& e : s.entries) {
       write(e.key);
       if (e.hasValue) {
@@ -174,6 +183,14 @@ void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& writ
       }
       write(L"\r\n");
     }
+    if (!extended && EqualsNoCase(s.name, section)) {
+      more();
+      extended = true;
+    }
+  }
+  if (!extended) {
+    head(section);
+    more();
   }
 }
 

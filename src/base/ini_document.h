@@ -58,6 +58,11 @@ class IniDocument {
   // The same text in pieces, in order: a large document is written without
   // being held a second time as one text.
   void SerializeTo(const std::function<void(std::wstring_view)>& write) const;
+  // The same, with `more` called right after the entries of the named
+  // section to write further lines of it (at the end, under its name, when
+  // the document has no such section).
+  void SerializeTo(const std::function<void(std::wstring_view)>& write, std::wstring_view section,
+                   const std::function<void()>& more) const;
   void Clear();
 
   [[nodiscard]] const std::wstring* Find(std::wstring_view section, std::wstring_view key) const;

@@ -1,8 +1,11 @@
 #include "core/uninstall_journal.h"
 
+#include <algorithm>
+
 #include "base/record_list.h"
 #include "base/text.h"
 #include "core/setup_state.h"
+#include "platform/file_system.h"
 
 namespace ek {
 namespace {
@@ -14,7 +17,121 @@ void WriteEntry(IniDocument& ini, std::wstring_view section, std::wstring_view k
   if (g_observer) g_observer(section, key, value);
 }
 
+// The file list's entries after the first few hundred of this installation,
+// as the lines of the information file, in a file of the setup's temporary
+// folder that no other program can open while the setup holds it (and that
+// goes when it is closed). Without the folder, or when the file cannot be
+// made, they stay in the document.
+class FileListSpill {
+ public:
+  static constexpr int64_t kKeptInMemory = 256;
+
+  // Whether the entry went to disk.
+  bool Add(const IniDocument& document, std::wstring_view key, std::wstring_view value) {
+    if (!Holds(document)) Start(document);
+    if (!file_.IsOpen()) return false;
+    buffer_.append(key).append(L"=").append(value).append(L"\r\n");
+    if (buffer_.size() >= kBufferChars) Flush();
+    return true;
+  }
+
+  // The lines so far; the file goes on taking lines after them.
+  bool Replay(const std::function<void(std::wstring_view)>& write) {
+    Flush();
+    if (failed_ || !file_.Seek(0)) return false;
+    std::wstring chunk(kBufferChars, L'\0');
+    size_t held = 0;  // the start of a line cut at the chunk's end
+    for (;;) {
+      const auto got = file_.Read(chunk.data() + held, (chunk.size() - held) * sizeof(wchar_t));
+      if (!got || *got % sizeof(wchar_t)) return Fail();
+      const size_t end = held + *got / sizeof(wchar_t);
+      if (end == held) break;
+      // Whole lines only: a character of two halves is never cut apart.
+      const size_t cut = std::wstring_view(chunk.data(), end).rfind(L'\n');
+      const size_t whole = cut == std::wstring_view::npos ? (end == chunk.size() ? end : 0) : cut + 1;
+      write(std::wstring_view(chunk.data(), whole));
+      held = end - whole;
+      std::copy(chunk.begin() + static_cast<ptrdiff_t>(whole), chunk.begin() + static_cast<ptrdiff_t>(end), chunk.begin());
+    }
+    if (held) write(std::wstring_view(chunk.data(), held));
+    return file_.Seek(file_.Size()) || Fail();
+  }
+
+  // Lines of this document wait on disk. Its list's own entries stay as
+  // they were when the first line went there: a document that has other
+  // ones is another at the same address.
+  [[nodiscard]] bool Holds(const IniDocument& document) const {
+    return document_ == &document && file_.IsOpen() && ListSize(document) == listed_;
+  }
+
+  void Drop() {
+    file_.Close();
+    buffer_ = std::wstring();
+    document_ = nullptr;
+    failed_ = false;
+  }
+
+ private:
+  static constexpr size_t kBufferChars = 32 * 1024;
+
+  void Start(const IniDocument& document) {
+    Drop();
+    document_ = &document;
+    listed_ = ListSize(document);
+    const std::wstring& folder = State().SetupTempDir;
+    if (folder.empty()) return;
+    for (int n = 0; n < 8 && !file_.IsOpen(); ++n)
+      if (!file_.CreateTemporary(folder + L"\\eklist" + ToText(n) + L".tmp")) file_.Close();
+  }
+
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (!file_.Write(buffer_.data(), buffer_.size() * sizeof(wchar_t))) failed_ = true;
+    buffer_.clear();
+  }
+
+  static size_t ListSize(const IniDocument& document) {
+    const IniDocument::Section* list = document.GetSection(uninstall::kFiles.section);
+    return list ? list->entries.size() : 0;
+  }
+
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
+  const IniDocument* document_ = nullptr;
+  size_t listed_ = 0;
+  platform::File file_;
+  std::wstring buffer_;
+  bool failed_ = false;  // a write was lost: the list cannot be given whole
+};
+
+FileListSpill g_spill;
+
 }  // namespace
+
+void SetUninstallInformation(std::unique_ptr<IniDocument> info) {
+  g_spill.Drop();
+  State().UninstallIni = std::move(info);
+}
+
+void DropUninstallInformation() {
+  g_spill.Drop();
+  State().UninstallIni.reset();
+}
+
+bool SerializeUninstallInformation(const std::function<void(std::wstring_view)>& write) {
+  const auto& s = State();
+  if (!s.UninstallIni) return false;
+  if (!g_spill.Holds(*s.UninstallIni)) {
+    s.UninstallIni->SerializeTo(write);
+    return true;
+  }
+  bool ok = true;
+  s.UninstallIni->SerializeTo(write, uninstall::kFiles.section, [&] { ok = g_spill.Replay(write); });
+  return ok;
+}
 
 void ObserveListChanges(ListChangeObserver observer) { g_observer = observer; }
 
@@ -50,6 +167,13 @@ void AddToUninstallList(std::wstring_view section, std::wstring_view value) {
   if (files) {
     key = s.UpdateMode ? s.FilesBase + s.FilesAdded : s.FilesAdded;
     ++s.FilesAdded;
+    if (s.FilesAdded > FileListSpill::kKeptInMemory) {
+      const std::wstring k = ToText(key);
+      if (g_spill.Add(ini, k, v)) {
+        if (g_observer) g_observer(section, k, v);
+        return;
+      }
+    }
   } else if (values) {
     key = s.UpdateMode ? s.RegistryValuesBase + s.RegistryValuesAdded : s.RegistryValuesAdded;
     ++s.RegistryValuesAdded;

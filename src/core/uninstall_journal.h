@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,6 +14,16 @@
 #include "base/uninstall_entries.h"
 
 namespace ek {
+
+// The information file of this installation (State().UninstallIni) with the
+// entries of its file list that wait on disk: a product of many files lists
+// one for every record, and the file is written only at the end. Set,
+// dropped and written together.
+void SetUninstallInformation(std::unique_ptr<IniDocument> info);
+void DropUninstallInformation();
+// Its text in pieces, the file list's entries from disk in their place;
+// false when there is no information file or they could not be read back.
+[[nodiscard]] bool SerializeUninstallInformation(const std::function<void(std::wstring_view)>& write);
 
 // Appends an entry to a list section under the next key number, unless the
 // duplicate check of an update installation finds it already there.

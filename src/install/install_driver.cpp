@@ -18,6 +18,7 @@
 #include "core/memory_trace.h"
 #include "core/setup_log.h"
 #include "core/setup_state.h"
+#include "core/uninstall_journal.h"
 #include "install/association_action.h"
 #include "install/environment_action.h"
 #include "install/file_stage.h"
@@ -101,7 +102,7 @@ void OpenInformationFile(Installation& installation) {
       }
     }
   }
-  s.UninstallIni = std::move(ini);
+  SetUninstallInformation(std::move(ini));
 }
 
 // The commands of this installation record the uninstallation commands afresh.
@@ -337,11 +338,11 @@ void RegisterProduct() {
 // a failure to write it is told and marks the run.
 void SaveInformationFile(Installation& installation) {
   auto& s = State();
-  if (s.UninstallIni && !WriteInformationFile(installation.TempInfoPath(), *s.UninstallIni)) {
+  if (s.UninstallIni && !WriteInstallationInformation(installation.TempInfoPath())) {
     LogFailure(L"Unable to write file: " + installation.TempInfoPath(), FailureCause());
     s.HadErrors = true;
   }
-  s.UninstallIni.reset();
+  DropUninstallInformation();
 }
 
 // The information file beside the uninstaller, or, without one, for the

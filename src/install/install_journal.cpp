@@ -365,7 +365,7 @@ std::vector<std::wstring> MarkInstallationFolder() {
   g_journal.Add(kAheadSection, L"mark", path);
   g_journal.Flush();
   g_journal.mark = path;
-  Ignore(WriteInformationFile(ExtendedPath(path), *s.UninstallIni));  // unmarked, a kill is only not recovered
+  Ignore(WriteInstallationInformation(ExtendedPath(path)));  // unmarked, a kill is only not recovered
   return made;
 }
 

@@ -6,6 +6,7 @@
 #include "core/failure_report.h"
 #include "core/setup_log.h"
 #include "core/setup_state.h"
+#include "core/uninstall_journal.h"
 #include "install/data_archive.h"
 #include "install/install_journal.h"
 #include "install/installation.h"
@@ -39,9 +40,9 @@ void RollBackInstallation(Installation& installation) {
   installation.CloseFileStage();
   s.SetupConfig.reset();
   s.LanguageTexts.reset();
-  if (s.UninstallIni && !WriteInformationFile(installation.TempInfoPath(), *s.UninstallIni))
+  if (s.UninstallIni && !WriteInstallationInformation(installation.TempInfoPath()))
     LogFailure(L"Unable to write file: " + installation.TempInfoPath(), FailureCause());
-  s.UninstallIni.reset();
+  DropUninstallInformation();
   // Gone before the roll-back, so that the folders it marked can go too.
   RemoveInstallationMark();
   if (!s.UpdateMode && platform::FileExists(uninstaller))
@@ -52,11 +53,10 @@ void RollBackInstallation(Installation& installation) {
 }
 
 void AbandonInstallation(Installation& installation) {
-  auto& s = State();
   installation.CloseFileStage();
   EndInstallJournal();  // nothing has been installed
   ReleaseDocuments();
-  s.UninstallIni.reset();
+  DropUninstallInformation();
 }
 
 }  // namespace ek

@@ -1,6 +1,7 @@
 #include "install/uninstall_info.h"
 
 #include "core/setup_state.h"
+#include "core/uninstall_journal.h"
 #include "config/language.h"
 #include "base/record_list.h"
 #include "base/text.h"
@@ -30,6 +31,13 @@ bool WriteInformationFile(const std::wstring& path, const IniDocument& info, std
   out.Write(header);
   info.SerializeTo([&](std::wstring_view piece) { out.Write(piece); });
   return out.Close();
+}
+
+bool WriteInstallationInformation(const std::wstring& path) {
+  platform::Utf8FileWriter out;
+  if (!out.Create(path, true)) return false;
+  const bool whole = SerializeUninstallInformation([&](std::wstring_view piece) { out.Write(piece); });
+  return out.Close() && whole;
 }
 
 std::wstring InformationFileGuid() { return ExpandVariables(PickLanguageText(SetupString(L"GUID"))); }

@@ -17,5 +17,8 @@ std::wstring InformationFileGuid();
 // Writes an information file (UTF-8 with its mark) piece by piece, after a
 // header text when one is given: a large one is not held twice in memory.
 [[nodiscard]] bool WriteInformationFile(const std::wstring& path, const IniDocument& info, std::wstring_view header = {});
+// The same for this installation's information file as it stands, with the
+// entries of its file list that wait on disk.
+[[nodiscard]] bool WriteInstallationInformation(const std::wstring& path);
 
 }  // namespace ek

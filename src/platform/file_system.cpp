@@ -171,6 +171,12 @@ bool File::CreateAbsent(const std::wstring& path) {
   return CreateNew(path, &existed) || (existed && Create(path));
 }
 
+bool File::CreateTemporary(const std::wstring& path) {
+  impl_->handle.reset(::CreateFileW(path.c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return IsOpen();
+}
+
 bool File::OpenReadWrite(const std::wstring& path) {
   impl_->handle.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

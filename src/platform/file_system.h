@@ -73,6 +73,9 @@ class File {
   // once instead of twice (under Wine each lookup of a missing name reads
   // the whole folder). One that is there after all is replaced as by Create.
   [[nodiscard]] bool CreateAbsent(const std::wstring& path);
+  // A new file of this process alone, for reading and writing: no other
+  // program may open it while it is open, and it is deleted when it closes.
+  [[nodiscard]] bool CreateTemporary(const std::wstring& path);
   // Opens an existing file for reading and writing in place.
   [[nodiscard]] bool OpenReadWrite(const std::wstring& path);
   [[nodiscard]] bool IsOpen() const;

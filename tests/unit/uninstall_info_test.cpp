@@ -2,7 +2,10 @@
 // installations, the duplicate check, KeepRegistryKey and the [General] keys.
 #include <gtest/gtest.h>
 
+#include "base/uninstall_entries.h"
+#include "core/uninstall_journal.h"
 #include "install/uninstall_info.h"
+#include "platform/file_system.h"
 #include "setup_fixture.h"
 
 using namespace ek;
@@ -58,6 +61,42 @@ TEST_F(UninstallInfo, UpdateExtendsListsWithoutDuplicates) {
   EXPECT_EQ(U().ReadString(L"Files", L"11"), L"C:\\P\\new.txt");
   EXPECT_EQ(U().KeyCount(L"Folders"), 2u);
   EXPECT_EQ(U().ReadString(L"Folders", L"1"), L"C:\\P\\sub");
+}
+
+// A product of many files lists one for every record: after the first few
+// hundred of a run the entries wait on disk, and the information file is
+// written whole and in order however often it is written.
+TEST_F(UninstallInfo, ALongFileListWaitsOnDiskAndIsWrittenWhole) {
+  test::ScratchFolder temp(L"spill");
+  State().SetupTempDir = temp.path();
+  TakeOver(L"[General]\nGUID=x\n[Files]\n0=C:\\P\\old.txt\n[Folders]\n0=C:\\P\n");
+  std::vector<std::wstring> expected = {L"C:\\P\\old.txt"};
+  auto written = [&] {
+    const std::wstring path = temp.path() + L"\\info.ini";
+    EXPECT_TRUE(WriteInstallationInformation(path));
+    bool ok = false;
+    IniDocument info;
+    info.Parse(platform::ReadTextFile(path, TextEncoding::Utf8, &ok).text);
+    EXPECT_TRUE(ok);
+    return info;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    // Wide characters and a pair of halves cross the buffer's and the
+    // read-back's ends somewhere.
+    expected.push_back(L"C:\\P\\f\u00e9\U0001F600" + ToText(i));
+    AddToUninstallList(L"Files", expected.back());
+    if (i % 1000 == 0) AddToUninstallList(L"Folders", L"C:\\P\\d" + ToText(i));
+    if (i == 1500) EXPECT_EQ(uninstall::ListValues(written(), L"Files").size(), expected.size());
+  }
+  EXPECT_LT(U().KeyCount(L"Files"), 300u);  // the rest is not held
+  const IniDocument info = written();
+  EXPECT_EQ(uninstall::ListValues(info, L"Files"), expected);
+  EXPECT_EQ(info.ReadString(L"Files", L"3000"), expected.back());
+  EXPECT_EQ(info.KeyCount(L"Folders"), 4u);
+  EXPECT_EQ(info.ReadString(L"General", L"GUID"), L"x");
+  EXPECT_EQ(info.Sections()[1].name, L"Files");  // in its place
+  DropUninstallInformation();
+  EXPECT_TRUE(platform::ListDirectory(temp.path(), L"eklist*").empty());
 }
 
 TEST_F(UninstallInfo, DuplicateCheckLimitsAndCaseRules) {
