@@ -1,5 +1,6 @@
 #include "app/install_button.h"
 #include "core/failure_report.h"
+#include "base/file_record.h"
 #include "base/result.h"
 
 #include "actions/command_list.h"
@@ -52,7 +53,7 @@ bool ReloadDocuments() {
   DecodedText t = platform::ReadTextFile(s.SetupTempDir + L"\\eksetup.ini", TextEncoding::Utf8, &ok);
   if (!ok) return false;
   auto doc = std::make_unique<IniDocument>();
-  doc->Parse(t.text);
+  doc->Parse(t.text, kFilesSection);  // a record a file: held compactly
   s.SetupConfig = std::move(doc);
   const std::wstring lng = s.SetupTempDir + L"\\" + s.LanguageName + L"ek.lng";
   DecodedText l = platform::ReadTextFile(lng, TextEncoding::Ansi, &ok);

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/main_form.h"
+#include "base/file_record.h"
 #include "base/result.h"
 
 #include "actions/variables_section.h"
@@ -42,7 +43,7 @@ bool LoadConfigFrom(const std::wstring& path) {
   DecodedText t = platform::ReadTextFile(path, TextEncoding::Utf8, &ok);
   if (!ok) return false;
   auto doc = std::make_unique<IniDocument>();
-  doc->Parse(t.text);
+  doc->Parse(t.text, kFilesSection);  // a record a file: held compactly
   State().SetupConfig = std::move(doc);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,14 @@ class IniDocument {
   // section (a repeated section's lines are ignored); lines before the first
   // section are ignored; "key=value" split at the first "=", both trimmed.
   void Parse(std::wstring_view text);
+  // The same, with the entries of one section whose keys are record numbers
+  // ("0", "1", ... written as ToText writes them) held compactly: a list of
+  // a hundred thousand records takes a third of the memory. They are read
+  // through ReadString, ReadInteger, KeyExists and KeyCount (not Find,
+  // GetSection, KeyNames or Sections) and written by Serialize after the
+  // section's other entries; a change to the section holds them as entries
+  // again.
+  void Parse(std::wstring_view text, std::wstring_view packedSection);
   // Lines joined with CR LF, a blank line between sections.
   [[nodiscard]] std::wstring Serialize() const;
   // The same text in pieces, in order: a large document is written without
@@ -119,11 +128,17 @@ class IniDocument {
   void ReindexAll();
 
   void Changed();
+  class PackedRecords;
+  [[nodiscard]] const PackedRecords* PackedIn(std::wstring_view section) const;
+  void Unpack(std::wstring_view section);
 
   std::vector<Section> sections_;
   std::vector<NameIndex> index_;  // per section, its entries by key
   NameIndex sectionIndex_;        // the sections by name
   uint64_t revision_ = 0;  // 0: empty, never changed
+  // Not changed once parsed: copies of the document share them.
+  std::shared_ptr<const PackedRecords> packed_;
+  std::wstring packedSection_;
 };
 
 }  // namespace ek

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <unordered_set>
+#include <utility>
 
 #include "base/path_rules.h"
 #include "base/text.h"
@@ -90,6 +90,16 @@ bool SizesArePossible(const ZipEntry& e) {
   if (e.method == 0) return e.compressedSize == e.uncompressedSize;
   if (e.method == 8) return e.uncompressedSize / kMaxDeflateRatio <= e.compressedSize;
   return true;
+}
+
+// FNV-1a, 64 bits, over the characters' 16-bit halves.
+uint64_t FoldedNameHash(std::wstring_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (wchar_t c : name) {
+    h = (h ^ (static_cast<uint32_t>(c) & 0xFFFF)) * 1099511628211ull;
+    h = (h ^ (static_cast<uint32_t>(c) >> 16)) * 1099511628211ull;
+  }
+  return h;
 }
 
 }  // namespace
@@ -247,15 +257,40 @@ ZipError ZipReader::Open(ByteSource& source) {
   if (entryCount > cdSize / kCentralSize + 1) return ZipError::Corrupt;
   if (cdSize > kMaxCentralDirectory) return ZipError::Unsupported;
 
-  std::vector<unsigned char> cd(static_cast<size_t>(cdSize));
-  if (cdSize && !source.ReadAt(base + cdOffset, cd.data(), cd.size())) return ZipError::ReadFailed;
   centralStart_ = base + cdOffset;
   entries_.reserve(static_cast<size_t>(entryCount));
 
-  size_t p = 0;
+  // Read through a window: a directory of a hundred thousand entries is
+  // not held whole beside the entries made of it. A record is at most
+  // 46 + 3 * 65535 bytes, so it always fits.
+  constexpr size_t kWindow = 256 * 1024;
+  std::vector<unsigned char> window(static_cast<size_t>(std::min<uint64_t>(cdSize, kWindow)));
+  uint64_t windowAt = 0;  // directory offset of window[0]
+  size_t held = 0;        // bytes of the window read
+  bool readFailed = false;
+  auto need = [&](uint64_t at, size_t len) -> const unsigned char* {
+    if (at + len > cdSize) return nullptr;
+    if (at < windowAt || at + len > windowAt + held) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(window.size(), cdSize - at));
+      if (!source.ReadAt(base + cdOffset + at, window.data(), n)) {
+        readFailed = true;
+        return nullptr;
+      }
+      windowAt = at;
+      held = n;
+    }
+    return window.data() + (at - windowAt);
+  };
+
+  uint64_t p = 0;
   for (uint64_t n = 0; n < entryCount; ++n) {
-    if (p + kCentralSize > cd.size() || Le32(&cd[p]) != kCentralSig) return ZipError::Corrupt;
-    const unsigned char* h = &cd[p];
+    const unsigned char* h = need(p, kCentralSize);
+    if (!h || Le32(h) != kCentralSig) return readFailed ? ZipError::ReadFailed : ZipError::Corrupt;
+    const size_t nameLen = Le16(h + 28);
+    const size_t extraLen = Le16(h + 30);
+    const size_t commentLen = Le16(h + 32);
+    h = need(p, kCentralSize + nameLen + extraLen + commentLen);
+    if (!h) return readFailed ? ZipError::ReadFailed : ZipError::Corrupt;
     ZipEntry e;
     e.versionMadeBy = Le16(h + 4);
     e.flags = Le16(h + 8);
@@ -265,12 +300,8 @@ ZipError ZipReader::Open(ByteSource& source) {
     e.crc32 = Le32(h + 16);
     e.compressedSize = Le32(h + 20);
     e.uncompressedSize = Le32(h + 24);
-    const size_t nameLen = Le16(h + 28);
-    const size_t extraLen = Le16(h + 30);
-    const size_t commentLen = Le16(h + 32);
     e.externalAttributes = Le32(h + 38);
     e.localHeaderOffset = Le32(h + 42);
-    if (p + kCentralSize + nameLen + extraLen + commentLen > cd.size()) return ZipError::Corrupt;
     std::string_view rawName(reinterpret_cast<const char*>(h + kCentralSize), nameLen);
     const unsigned char* extra = h + kCentralSize + nameLen;
     if (!ApplyZip64Extra(extra, extraLen, e, e.uncompressedSize == 0xFFFFFFFF, e.compressedSize == 0xFFFFFFFF,
@@ -290,6 +321,7 @@ ZipError ZipReader::Open(ByteSource& source) {
     entries_.push_back(std::move(e));
     p += kCentralSize + nameLen + extraLen + commentLen;
   }
+  window = std::vector<unsigned char>();
   return CheckLayout();
 }
 
@@ -299,10 +331,10 @@ ZipError ZipReader::Open(ByteSource& source) {
 // would land on one file, which one reader would take for the first and
 // another for the second.
 ZipError ZipReader::CheckLayout() {
-  std::vector<size_t> order(entries_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<uint32_t> order(entries_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return entries_[a].localHeaderOffset < entries_[b].localHeaderOffset; });
+            [&](uint32_t a, uint32_t b) { return entries_[a].localHeaderOffset < entries_[b].localHeaderOffset; });
   for (size_t k = 0; k < order.size(); ++k) {
     ZipEntry& e = entries_[order[k]];
     e.regionEnd = k + 1 < order.size() ? entries_[order[k + 1]].localHeaderOffset : centralStart_;
@@ -310,10 +342,21 @@ ZipError ZipReader::CheckLayout() {
     if (e.regionEnd - e.localHeaderOffset < kLocalSize || e.compressedSize > e.regionEnd - e.localHeaderOffset - kLocalSize)
       return ZipError::Corrupt;
   }
-  std::unordered_set<std::wstring> names;
-  names.reserve(entries_.size());
-  for (const auto& e : entries_)
-    if (!names.insert(FoldCase(StripTrailingBackslash(e.name))).second) return ZipError::Corrupt;
+  order = std::vector<uint32_t>();
+  // The names sorted by a hash of their folded form (and by that form where
+  // the hashes are equal), sixteen bytes a name instead of a set of copies:
+  // equal names end up side by side.
+  auto folded = [&](uint32_t i) { return FoldCase(StripTrailingBackslash(entries_[i].name)); };
+  std::vector<std::pair<uint64_t, uint32_t>> names(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i)
+    names[i] = {FoldedNameHash(folded(static_cast<uint32_t>(i))), static_cast<uint32_t>(i)};
+  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return folded(a.second) < folded(b.second);
+  });
+  for (size_t k = 1; k < names.size(); ++k)
+    if (names[k].first == names[k - 1].first && folded(names[k].second) == folded(names[k - 1].second))
+      return ZipError::Corrupt;
   return ZipError::None;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/path_rules.h"
+#include "base/text.h"
 #include "base/zip_reader.h"
 #include "zip_fixture.h"
 
@@ -139,6 +140,33 @@ TEST(HostileArchive, ArchivesThatLieAreRefusedWhenOpened) {
   }
   for (const auto& c : cases) EXPECT_NE(OpenError(c.zip), ZipError::None) << c.what;
   EXPECT_EQ(OpenError(two), ZipError::None);
+}
+
+// The central directory is read through a window of a quarter of a
+// megabyte: records that straddle its end are read whole, and two names
+// that differ in case only are found however far apart they are.
+TEST(HostileArchive, ADirectoryLargerThanTheReadWindow) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 3000; ++i)
+    entries.push_back({"folder/" + std::string(190, static_cast<char>('a' + i % 26)) + std::to_string(i), std::to_string(i)});
+  const std::string zip = MakeZip(entries);
+  {
+    MemorySource src(zip);
+    ZipReader r;
+    ASSERT_EQ(r.Open(src), ZipError::None);
+    ASSERT_EQ(r.Entries().size(), entries.size());
+    for (size_t i = 0; i < entries.size(); i += 7) {
+      EXPECT_EQ(WideToUtf8(r.Entries()[i].name), "folder\\" + entries[i].name.substr(7)) << i;
+      StringSink sink;
+      ASSERT_EQ(r.Extract(r.Entries()[i], sink), ZipError::None) << i;
+      EXPECT_EQ(sink.out, entries[i].data) << i;
+    }
+  }
+  entries.back().name = "FOLDER/" + std::string(190, 'A') + "0";  // the first entry's name in other case
+  const std::string twice = MakeZip(entries);
+  MemorySource src(twice);
+  ZipReader r;
+  EXPECT_EQ(r.Open(src), ZipError::Corrupt);
 }
 
 TEST(HostileArchive, InflationStopsAtTheDeclaredSize) {

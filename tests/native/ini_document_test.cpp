@@ -1,10 +1,12 @@
 // The INI document natively: lines end at every kind of line break, section
 // names ignore case (beyond ASCII too), a repeated section is ignored, and
-// what Find returns stays in place while sections are added.
+// what Find returns stays in place while sections are added, and a section
+// held compactly reads as the same section of entries.
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/ini_document.h"
 
@@ -70,6 +72,55 @@ TEST(IniSections, EntriesStayInPlaceWhileSectionsAreAdded) {
   for (int s = 0; s < 100; ++s) d.WriteString(L"S" + std::to_wstring(s), L"k", L"v");
   EXPECT_EQ(d.Find(L"Files", L"0"), first);
   EXPECT_EQ(d.ReadString(L"s99", L"K"), L"v");
+}
+
+// A section held compactly answers every read as the same section held as
+// entries would, through its serialized text, a copy and a change too.
+TEST(IniPackedSection, ReadsAsTheSectionOfEntries) {
+  std::wstring text = L"[Setup]\nTotalFiles=9\n[files]\n";
+  text += L"0=C:\\a?11\n2=C:\\b?10\n1=<InstallDir>\\\u00e9t\u00e9?11\n";  // out of order, Latin-1
+  text += L"3=C:\\\u65e5\u672c\\\U0001F600?11\n";                                 // wide, a pair of halves
+  text += L"11=C:\\long\\" + std::wstring(20000, L'x') + L"\n";  // held as an entry
+  text += L"2=second wins nothing\n07=not seven\nx=y\n5\n6=\n4294967296=too large\n 8 = trimmed \n";
+  text += L"[Other]\n0=o\n[FILES]\n9=a repeated section is ignored\n";
+  IniDocument plain, packed;
+  plain.Parse(text);
+  packed.Parse(text, L"Files");
+  const std::vector<std::wstring> keys = {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"07", L"7", L"x", L"X",
+                                          L"8", L"9", L"11", L"4294967296", L"-1", L""};
+  auto same = [&](const IniDocument& d, const char* what, const IniDocument* reference = nullptr) {
+    const IniDocument& plain0 = reference ? *reference : plain;
+    EXPECT_EQ(d.KeyCount(L"Files"), plain0.KeyCount(L"Files")) << what;
+    for (const auto& k : keys) {
+      EXPECT_EQ(d.ReadString(L"FILES", k, L"-"), plain0.ReadString(L"Files", k, L"-")) << what << " " << k;
+      EXPECT_EQ(d.KeyExists(L"Files", k), plain0.KeyExists(L"Files", k)) << what << " " << k;
+      EXPECT_EQ(d.ReadInteger(L"Files", k, -5), plain0.ReadInteger(L"Files", k, -5)) << what << " " << k;
+    }
+    EXPECT_EQ(d.ReadString(L"Other", L"0"), L"o") << what;
+    EXPECT_EQ(d.ReadInteger(L"Setup", L"TotalFiles", 0), 9) << what;
+  };
+  same(packed, "packed");
+  EXPECT_EQ(packed.GetSection(L"Files")->entries.size(), 5u);  // 07, x, 5, 4294967296 and the long one
+
+  IniDocument again;
+  again.Parse(packed.Serialize());
+  same(again, "serialized");
+  const IniDocument copy = packed;
+  same(copy, "copy");
+
+  const IniDocument unchanged = plain;
+  IniDocument changed = packed;
+  changed.WriteString(L"Files", L"10", L"C:\\new?11");
+  plain.WriteString(L"Files", L"10", L"C:\\new?11");
+  same(changed, "changed");
+  same(copy, "copy after a change of another", &unchanged);
+  changed.DeleteKey(L"Files", L"2");
+  plain.DeleteKey(L"Files", L"2");
+  same(changed, "a key deleted");
+  changed = packed;
+  changed.EraseSection(L"Files");
+  EXPECT_EQ(changed.KeyCount(L"Files"), 0u);
+  EXPECT_EQ(changed.ReadString(L"Files", L"0", L"-"), L"-");
 }
 
 }  // namespace
