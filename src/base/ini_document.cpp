@@ -281,11 +281,15 @@ void IniDocument::Parse(std::wstring_view text, std::wstring_view packedSection)
     if (ignoring || current == nullptr) continue;
     const size_t eq = line.find(L'=');
     const std::wstring_view key = eq == std::wstring_view::npos ? line : Trimmed(line.substr(0, eq));
+    auto& idx = index_.back();
+    // A record is held compactly unless an entry of its key came before it
+    // (that entry then comes first, as a first occurrence must): the packed
+    // records are written and unpacked before the section's entries.
     if (packing && eq != std::wstring_view::npos) {
       const std::wstring_view value = Trimmed(line.substr(eq + 1));
-      if (const auto number = RecordNumber(key); number && packed->Add(*number, value)) continue;
+      const auto number = RecordNumber(key);
+      if (number && idx.Find(current->entries, key) == npos && packed->Add(*number, value)) continue;
     }
-    auto& idx = index_.back();
     const bool first = idx.Find(current->entries, key) == npos;  // the first occurrence wins
     if (eq == std::wstring_view::npos) current->entries.push_back(Entry{std::wstring(key), std::wstring(), false});
     else current->entries.push_back(Entry{std::wstring(key), std::wstring(Trimmed(line.substr(eq + 1))), true});
@@ -303,7 +307,7 @@ const IniDocument::PackedRecords* IniDocument::PackedIn(std::wstring_view sectio
   return packed_ && EqualsNoCase(section, packedSection_) ? packed_.get() : nullptr;
 }
 
-// The packed records become entries after the section's others, in the
+// The packed records become entries before the section's others, in the
 // order Serialize writes them.
 void IniDocument::Unpack(std::wstring_view section) {
   if (!PackedIn(section)) return;
@@ -312,11 +316,11 @@ void IniDocument::Unpack(std::wstring_view section) {
   packed_.reset();
   packedSection_.clear();
   Section& s = EnsureSection(name);
-  const size_t si = static_cast<size_t>(&s - sections_.data());
-  packed->ForEach([&](uint32_t number, std::wstring value) {
-    s.entries.push_back(Entry{ToText(number), std::move(value), true});
-    if (index_[si].Find(s.entries, s.entries.back().key) == npos) index_[si].Add(s.entries, s.entries.size() - 1);
-  });
+  Entries entries;
+  packed->ForEach([&](uint32_t number, std::wstring value) { entries.push_back(Entry{ToText(number), std::move(value), true}); });
+  for (auto& e : s.entries) entries.push_back(std::move(e));
+  s.entries = std::move(entries);
+  ReindexSection(static_cast<size_t>(&s - sections_.data()));
 }
 
 std::wstring IniDocument::Serialize() const {
@@ -331,8 +335,7 @@ void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& writ
 
 namespace {
 
-// The lines of packed records, after the section's entries (and before
-// what a caller adds to the section).
+// The lines of packed records, before the section's entries.
 template <typename Records>
 void WriteRecords(const Records& records, const std::function<void(std::wstring_view)>& write) {
   records.ForEach([&](uint32_t number, const std::wstring& value) {
@@ -358,6 +361,7 @@ void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& writ
   bool extended = !more;
   for (const auto& s : sections_) {
     head(s.name);
+    if (const PackedRecords* packed = PackedIn(s.name)) WriteRecords(*packed, write);
     for (const auto& e : s.entries) {
       write(e.key);
       if (e.hasValue) {
@@ -366,7 +370,6 @@ void IniDocument::SerializeTo(const std::function<void(std::wstring_view)>& writ
       }
       write(L"\r\n");
     }
-    if (const PackedRecords* packed = PackedIn(s.name)) WriteRecords(*packed, write);
     if (!extended && EqualsNoCase(s.name, section)) {
       more();
       extended = true;

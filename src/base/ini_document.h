@@ -58,7 +58,7 @@ class IniDocument {
   // ("0", "1", ... written as ToText writes them) held compactly: a list of
   // a hundred thousand records takes a third of the memory. They are read
   // through ReadString, ReadInteger, KeyExists and KeyCount (not Find,
-  // GetSection, KeyNames or Sections) and written by Serialize after the
+  // GetSection, KeyNames or Sections) and written by Serialize before the
   // section's other entries; a change to the section holds them as entries
   // again.
   void Parse(std::wstring_view text, std::wstring_view packedSection);

@@ -81,13 +81,14 @@ TEST(IniPackedSection, ReadsAsTheSectionOfEntries) {
   text += L"0=C:\\a?11\n2=C:\\b?10\n1=<InstallDir>\\\u00e9t\u00e9?11\n";  // out of order, Latin-1
   text += L"3=C:\\\u65e5\u672c\\\U0001F600?11\n";                                 // wide, a pair of halves
   text += L"11=C:\\long\\" + std::wstring(20000, L'x') + L"\n";  // held as an entry
+  text += L"12\n12=after a line of its key\n13=before a line of its key\n13\n";
   text += L"2=second wins nothing\n07=not seven\nx=y\n5\n6=\n4294967296=too large\n 8 = trimmed \n";
   text += L"[Other]\n0=o\n[FILES]\n9=a repeated section is ignored\n";
   IniDocument plain, packed;
   plain.Parse(text);
   packed.Parse(text, L"Files");
   const std::vector<std::wstring> keys = {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"07", L"7", L"x", L"X",
-                                          L"8", L"9", L"11", L"4294967296", L"-1", L""};
+                                          L"8", L"9", L"11", L"12", L"13", L"4294967296", L"-1", L""};
   auto same = [&](const IniDocument& d, const char* what, const IniDocument* reference = nullptr) {
     const IniDocument& plain0 = reference ? *reference : plain;
     EXPECT_EQ(d.KeyCount(L"Files"), plain0.KeyCount(L"Files")) << what;
@@ -100,7 +101,8 @@ TEST(IniPackedSection, ReadsAsTheSectionOfEntries) {
     EXPECT_EQ(d.ReadInteger(L"Setup", L"TotalFiles", 0), 9) << what;
   };
   same(packed, "packed");
-  EXPECT_EQ(packed.GetSection(L"Files")->entries.size(), 5u);  // 07, x, 5, 4294967296 and the long one
+  // 07, x, 5, 4294967296, the long one, both 12 and the second 13
+  EXPECT_EQ(packed.GetSection(L"Files")->entries.size(), 8u);
 
   IniDocument again;
   again.Parse(packed.Serialize());
