@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include "actions/command_list.h"
 #include "actions/process_launch.h"
@@ -34,6 +35,7 @@
 #include "platform/file_system.h"
 #include "platform/shell.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "platform/ui.h"
 
 namespace ek {
@@ -124,57 +126,138 @@ size_t CopyBlockSize(uint64_t total) {
   return static_cast<size_t>(std::clamp<uint64_t>(share, kSmallest, kLargest));
 }
 
-// The copy of the data archive; false when it could not be made. Its files
-// are closed when it returns, so that a failure can clean up after it.
-[[nodiscard]] bool CopyDataArchiveOut(const std::wstring& package) {
-  auto& s = State();
-  // A setup file stays below 4 GiB (Windows starts no larger program):
-  // larger sizes are not cut to fit, they tell of a damaged package.
-  if (s.EngineSize > UINT32_MAX || s.DataArchiveSize > UINT32_MAX) {
-    WriteLog(L"Error=Damaged package: the sizes of the engine and the data archive cannot be true (EngineSize " +
-             ToTextUnsigned(s.EngineSize) + L", EKDataFileSize " + ToTextUnsigned(s.DataArchiveSize) + L")");
-    return false;
-  }
-  platform::File own;
-  if (!own.OpenRead(package) || !own.Seek(s.EngineSize)) return false;
-  // The archive must lie inside the file, before the configuration and trailer.
-  if (s.EngineSize + s.DataArchiveSize > own.Size()) {
-    WriteLog(L"Error=Damaged package: the data archive reaches beyond the end of the setup file");
-    return false;
-  }
-  const std::wstring copy = s.SetupTempDir + L"\\ekdatafile.zip";
-  platform::File out;
-  if (!out.Create(copy)) {
-    LogFailure(L"Unable to create file: " + copy, FailureCause());
-    return false;
-  }
-  uint64_t copied = 0;
-  const uint64_t total = s.DataArchiveSize;
-  const size_t block = CopyBlockSize(total);
-  std::vector<char> buf(block);
-  while (true) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(block, total - copied));
-    auto got = own.Read(buf.data(), want);
-    // A short read inside the archive is a damaged package, not its end.
-    if (!got || *got != want) {
-      LogFailure(L"Error=Damaged package: the data archive cannot be read to its end", got ? L"" : FailureCause());
+// The copy of the data archive, made on a thread of its own from the start
+// of the pause that comes before it: the bar follows it once the pause is
+// over, so the window shows what it showed, but the pause no longer adds to
+// the copy's time. Its files are closed when Finish returns, so that a
+// failure can clean up after it.
+class ArchiveCopy {
+ public:
+  explicit ArchiveCopy(platform::Worker& worker) : worker_(worker) {}
+
+  // Opens both files and starts copying; false (logged) when it cannot.
+  [[nodiscard]] bool Start(const std::wstring& package) {
+    auto& s = State();
+    // A setup file stays below 4 GiB (Windows starts no larger program):
+    // larger sizes are not cut to fit, they tell of a damaged package.
+    if (s.EngineSize > UINT32_MAX || s.DataArchiveSize > UINT32_MAX) {
+      WriteLog(L"Error=Damaged package: the sizes of the engine and the data archive cannot be true (EngineSize " +
+               ToTextUnsigned(s.EngineSize) + L", EKDataFileSize " + ToTextUnsigned(s.DataArchiveSize) + L")");
       return false;
     }
-    if (*got && !out.Write(buf.data(), *got)) {
-      LogFailure(L"Unable to create file: " + copy, FailureCause());
+    if (!job_.in.OpenRead(package) || !job_.in.Seek(s.EngineSize)) return false;
+    // The archive must lie inside the file, before the configuration and trailer.
+    if (s.EngineSize + s.DataArchiveSize > job_.in.Size()) {
+      WriteLog(L"Error=Damaged package: the data archive reaches beyond the end of the setup file");
       return false;
     }
-    copied += *got;
-    if (total > 0) host().SetProgress(static_cast<int>(std::lround(static_cast<double>(copied) * 30.0 / static_cast<double>(total))));
-    if (*got < block) return true;
+    job_.path = s.SetupTempDir + L"\\ekdatafile.zip";
+    if (!job_.out.Create(job_.path)) {
+      LogFailure(L"Unable to create file: " + job_.path, FailureCause());
+      return false;
+    }
+    job_.total = s.DataArchiveSize;
+    // Without a second thread the copy runs here, after the pause.
+    threaded_ = worker_.Start();
+    if (threaded_) worker_.Post(std::make_unique<Relay>(job_));
+    return true;
   }
-}
+
+  // Follows the copy on the bar to its end; false (logged) when it failed.
+  [[nodiscard]] bool Finish() {
+    if (!threaded_) job_.Run();
+    const uint64_t total = job_.total;
+    for (;;) {
+      uint64_t copied;
+      bool done;
+      {
+        std::unique_lock<platform::Lock> hold(job_.lock);
+        if (!job_.done && job_.copied == shown_) job_.changed.SleepAtMost(job_.lock, 50);
+        copied = job_.copied;
+        done = job_.done;
+      }
+      if (total > 0 && copied != shown_)
+        host().SetProgress(static_cast<int>(std::lround(static_cast<double>(copied) * 30.0 / static_cast<double>(total))));
+      shown_ = copied;
+      if (done) break;
+    }
+    worker_.Drain();
+    job_.in.Close();
+    job_.out.Close();
+    if (job_.failure == Failure::Read)
+      LogFailure(L"Error=Damaged package: the data archive cannot be read to its end", job_.cause);
+    else if (job_.failure == Failure::Write)
+      LogFailure(L"Unable to create file: " + job_.path, job_.cause);
+    return job_.failure == Failure::None;
+  }
+
+ private:
+  enum class Failure { None, Read, Write };
+  struct Job {
+    platform::File in, out;
+    std::wstring path;
+    uint64_t total = 0;
+    platform::Lock lock;
+    platform::Condition changed;
+    uint64_t copied = 0;  // under the lock, like the two below
+    bool done = false;
+    Failure failure = Failure::None;
+    std::wstring cause;
+
+    void Run() {
+      const size_t block = CopyBlockSize(total);
+      std::vector<char> buf(block);
+      uint64_t at = 0;
+      for (;;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(block, total - at));
+        auto got = in.Read(buf.data(), want);
+        // A short read inside the archive is a damaged package, not its end.
+        if (!got || *got != want) {
+          End(Failure::Read, got ? L"" : FailureCause());
+          return;
+        }
+        if (*got && !out.Write(buf.data(), *got)) {
+          End(Failure::Write, FailureCause());
+          return;
+        }
+        at += *got;
+        std::lock_guard<platform::Lock> hold(lock);
+        copied = at;
+        if (*got < block) done = true;
+        changed.NotifyAll();
+        if (done) return;
+      }
+    }
+    void End(Failure f, std::wstring why) {
+      std::lock_guard<platform::Lock> hold(lock);
+      failure = f;
+      cause = std::move(why);
+      done = true;
+      changed.NotifyAll();
+    }
+  };
+  struct Relay : platform::Worker::Job {
+    explicit Relay(ArchiveCopy::Job& j) : job(j) {}
+    void Run() override { job.Run(); }
+    ArchiveCopy::Job& job;
+  };
+
+  Job job_;
+  platform::Worker& worker_;
+  bool threaded_ = false;
+  uint64_t shown_ = 0;
+};
 
 // The data archive out of the own file, progress 0 to 30.
 void CopyDataArchive(Installation& installation) {
   Caption(L"Install", 13, L"Extracting files...");
+  // The file stage's worker, started early: under Wine every thread costs
+  // about a megabyte, even one that has ended.
+  if (!installation.worker) installation.worker.emplace();
+  ArchiveCopy copy(*installation.worker);
+  const bool started = copy.Start(installation.package);
   platform::SleepMs(500);
-  if (!CopyDataArchiveOut(installation.package)) EndInstallation(InstallationEnd::Kind::DataArchiveUnusable);
+  if (!started || !copy.Finish()) EndInstallation(InstallationEnd::Kind::DataArchiveUnusable);
 }
 
 void CopyFiles(Installation& installation) {

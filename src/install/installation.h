@@ -41,13 +41,15 @@ class Installation {
   // The copy of the data archive, open during the file stage.
   DataArchive archive;
   // The file stage's second thread, which inflates large entries ahead and
-  // closes the written files, while the stage runs.
+  // closes the written files, while the stage runs (and copies the data
+  // archive before it).
   std::optional<platform::Worker> worker;
   std::optional<platform::FileCloser> closer;  // on the worker
 
-  // Starts the worker and the closer of the file stage.
+  // Starts the worker (unless the archive's copy did) and the closer of the
+  // file stage.
   void OpenFileStage() {
-    worker.emplace();
+    if (!worker) worker.emplace();
     // Sixteen files to a wake of the worker (batches of one to 64 files
     // took about the same time).
     closer.emplace(*worker, 16);
