@@ -26,9 +26,10 @@ class FileListSpill {
  public:
   static constexpr int64_t kKeptInMemory = 256;
 
-  // Whether the entry went to disk.
+  // Whether the entry went to disk. A file that could not be made is not
+  // tried again for the same document.
   bool Add(const IniDocument& document, std::wstring_view key, std::wstring_view value) {
-    if (!Holds(document)) Start(document);
+    if (document_ != &document || (file_.IsOpen() && ListSize(document) != listed_)) Start(document);
     if (!file_.IsOpen()) return false;
     buffer_.append(key).append(L"=").append(value).append(L"\r\n");
     if (buffer_.size() >= kBufferChars) Flush();
