@@ -112,8 +112,11 @@ void StartElevatedCopy() {
     show = platform::kSwHide;
   }
   const std::wstring handOffFile = s.SetupTempDir + L"\\eksetup.ini";
-  if (!platform::WriteTextFile(handOffFile, MutableConfig().Serialize(), TextEncoding::Utf8Bom))
-    LogFailure(L"Unable to write file: " + handOffFile, FailureCause());
+  // Written piece by piece: a configuration of many records is not held a
+  // second time as one text.
+  platform::Utf8FileWriter handOff;
+  if (handOff.Create(handOffFile, true)) MutableConfig().SerializeTo([&](std::wstring_view piece) { handOff.Write(piece); });
+  if (!handOff.Close()) LogFailure(L"Unable to write file: " + handOffFile, FailureCause());
   s.SetupConfig.reset();
   s.LanguageTexts.reset();
   // The log travels through the temporary folder: the elevated copy takes it
