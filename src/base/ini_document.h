@@ -55,9 +55,9 @@ class IniDocument {
   // section are ignored; "key=value" split at the first "=", both trimmed.
   void Parse(std::wstring_view text);
   // The same, with the entries of one section whose keys are record numbers
-  // ("0", "1", ... written as ToText writes them) held compactly: a list of
-  // a hundred thousand records takes a third of the memory. They are read
-  // through ReadString, ReadInteger, KeyExists and KeyCount (not Find,
+  // ("0", "1", ... written as ToText writes them) held compactly: a typical
+  // record takes a fifth of the memory. They are read through ReadString,
+  // ReadInteger, ReadBool, KeyExists and KeyCount (not Find,
   // GetSection, KeyNames or Sections) and written by Serialize before the
   // section's other entries; a change to the section holds them as entries
   // again.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "base/path_rules.h"
@@ -343,20 +344,25 @@ ZipError ZipReader::CheckLayout() {
       return ZipError::Corrupt;
   }
   order = std::vector<uint32_t>();
-  // The names sorted by a hash of their folded form (and by that form where
-  // the hashes are equal), sixteen bytes a name instead of a set of copies:
-  // equal names end up side by side.
+  // The names sorted by a hash of their folded form, sixteen bytes a name
+  // instead of a set of copies: only the names of one hash are compared,
+  // and a run of them stops at its first repeat (an archive of a million
+  // equal names is refused at the second).
   auto folded = [&](uint32_t i) { return FoldCase(StripTrailingBackslash(entries_[i].name)); };
   std::vector<std::pair<uint64_t, uint32_t>> names(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i)
     names[i] = {FoldedNameHash(folded(static_cast<uint32_t>(i))), static_cast<uint32_t>(i)};
-  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return folded(a.second) < folded(b.second);
-  });
-  for (size_t k = 1; k < names.size(); ++k)
-    if (names[k].first == names[k - 1].first && folded(names[k].second) == folded(names[k - 1].second))
-      return ZipError::Corrupt;
+  std::sort(names.begin(), names.end());
+  for (size_t k = 0; k < names.size();) {
+    size_t end = k + 1;
+    while (end < names.size() && names[end].first == names[k].first) ++end;
+    if (end - k > 1) {
+      std::unordered_set<std::wstring> seen;
+      for (size_t j = k; j < end; ++j)
+        if (!seen.insert(folded(names[j].second)).second) return ZipError::Corrupt;
+    }
+    k = end;
+  }
   return ZipError::None;
 }
 

@@ -1,6 +1,7 @@
 #include "core/uninstall_journal.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/record_list.h"
 #include "base/text.h"
@@ -21,59 +22,73 @@ void WriteEntry(IniDocument& ini, std::wstring_view section, std::wstring_view k
 // as the lines of the information file, in a file of the setup's temporary
 // folder that no other program can open while the setup holds it (and that
 // goes when it is closed). Without the folder, or when the file cannot be
-// made, they stay in the document.
+// made, they stay in the document; when a write to it fails, the lines that
+// did not reach it are kept in memory and later entries stay in the
+// document (the uninstaller reads a list by its numbers, not by its order).
 class FileListSpill {
  public:
   static constexpr int64_t kKeptInMemory = 256;
 
-  // Whether the entry went to disk. A file that could not be made is not
-  // tried again for the same document.
+  // Whether the spill took the entry (into its buffer or its file). A file
+  // that could not be made or written is not tried again for the document.
   bool Add(const IniDocument& document, std::wstring_view key, std::wstring_view value) {
-    if (document_ != &document || (file_.IsOpen() && ListSize(document) != listed_)) Start(document);
-    if (!file_.IsOpen()) return false;
+    if (document_ != &document || (Usable() && ListSize(document) != listed_)) Start(document);
+    if (!Usable()) return false;
     buffer_.append(key).append(L"=").append(value).append(L"\r\n");
     if (buffer_.size() >= kBufferChars) Flush();
     return true;
   }
 
-  // The lines so far; the file goes on taking lines after them.
+  // The lines so far, from the file and from memory; false when the file
+  // could not be read back.
   bool Replay(const std::function<void(std::wstring_view)>& write) {
     Flush();
-    if (failed_ || !file_.Seek(0)) return false;
+    if (!file_.Seek(0)) return false;
     std::wstring chunk(kBufferChars, L'\0');
-    size_t held = 0;  // the start of a line cut at the chunk's end
+    size_t held = 0;            // the start of a line cut at the chunk's end
+    uint64_t left = onDisk_;    // what a failed write left beyond it is not read
     for (;;) {
-      const auto got = file_.Read(chunk.data() + held, (chunk.size() - held) * sizeof(wchar_t));
-      if (!got || *got % sizeof(wchar_t)) return Fail();
+      const size_t want = static_cast<size_t>(std::min<uint64_t>((chunk.size() - held) * sizeof(wchar_t), left));
+      const auto got = want ? file_.Read(chunk.data() + held, want) : std::optional<size_t>(0);
+      if (!got || *got % sizeof(wchar_t)) return false;
+      left -= *got;
       const size_t end = held + *got / sizeof(wchar_t);
       if (end == held) break;
-      // Whole lines only: a character of two halves is never cut apart.
+      // Whole lines; a line longer than the chunk is cut, but never between
+      // the two halves of a character.
       const size_t cut = std::wstring_view(chunk.data(), end).rfind(L'\n');
-      const size_t whole = cut == std::wstring_view::npos ? (end == chunk.size() ? end : 0) : cut + 1;
+      size_t whole = cut == std::wstring_view::npos ? (end == chunk.size() ? end : 0) : cut + 1;
+      if (cut == std::wstring_view::npos && whole > 0 && IsHighSurrogate(chunk[whole - 1])) --whole;
       write(std::wstring_view(chunk.data(), whole));
       held = end - whole;
       std::copy(chunk.begin() + static_cast<ptrdiff_t>(whole), chunk.begin() + static_cast<ptrdiff_t>(end), chunk.begin());
     }
     if (held) write(std::wstring_view(chunk.data(), held));
-    return file_.Seek(file_.Size()) || Fail();
+    write(stranded_);
+    return failed_ || file_.Seek(onDisk_);
   }
 
-  // Lines of this document wait on disk. Its list's own entries stay as
-  // they were when the first line went there: a document that has other
-  // ones is another at the same address.
+  // Lines of this document wait in the spill. Its list's own entries stay
+  // as they were when the first line went there (until a write failed): a
+  // document that has other ones is another at the same address.
   [[nodiscard]] bool Holds(const IniDocument& document) const {
-    return document_ == &document && file_.IsOpen() && ListSize(document) == listed_;
+    return document_ == &document && file_.IsOpen() && (failed_ || ListSize(document) == listed_);
   }
 
   void Drop() {
     file_.Close();
     buffer_ = std::wstring();
+    stranded_ = std::wstring();
     document_ = nullptr;
+    onDisk_ = 0;
     failed_ = false;
   }
 
  private:
   static constexpr size_t kBufferChars = 32 * 1024;
+
+  static bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+  [[nodiscard]] bool Usable() const { return file_.IsOpen() && !failed_; }
 
   void Start(const IniDocument& document) {
     Drop();
@@ -86,8 +101,15 @@ class FileListSpill {
   }
 
   void Flush() {
-    if (buffer_.empty()) return;
-    if (!file_.Write(buffer_.data(), buffer_.size() * sizeof(wchar_t))) failed_ = true;
+    if (buffer_.empty() || failed_) return;
+    const size_t bytes = buffer_.size() * sizeof(wchar_t);
+    if (!file_.Write(buffer_.data(), bytes)) {
+      failed_ = true;
+      stranded_ = std::move(buffer_);
+      buffer_ = std::wstring();
+      return;
+    }
+    onDisk_ += bytes;
     buffer_.clear();
   }
 
@@ -96,16 +118,13 @@ class FileListSpill {
     return list ? list->entries.size() : 0;
   }
 
-  bool Fail() {
-    failed_ = true;
-    return false;
-  }
-
   const IniDocument* document_ = nullptr;
   size_t listed_ = 0;
   platform::File file_;
   std::wstring buffer_;
-  bool failed_ = false;  // a write was lost: the list cannot be given whole
+  std::wstring stranded_;  // the lines of the write that failed
+  uint64_t onDisk_ = 0;    // bytes written whole
+  bool failed_ = false;
 };
 
 FileListSpill g_spill;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 #include "actions/command_list.h"
 #include "actions/process_launch.h"
@@ -126,14 +127,20 @@ size_t CopyBlockSize(uint64_t total) {
   return static_cast<size_t>(std::clamp<uint64_t>(share, kSmallest, kLargest));
 }
 
-// The copy of the data archive, made on a thread of its own from the start
-// of the pause that comes before it: the bar follows it once the pause is
-// over, so the window shows what it showed, but the pause no longer adds to
-// the copy's time. Its files are closed when Finish returns, so that a
-// failure can clean up after it.
+// The copy of the data archive, made on the stage's worker from the start
+// of the pause that comes before it, so that the pause no longer adds to
+// the copy's time: the bar follows the copy once the pause is over (a small
+// archive is copied by then). Its files are closed when Finish returns, so
+// that a failure can clean up after it.
 class ArchiveCopy {
  public:
   explicit ArchiveCopy(platform::Worker& worker) : worker_(worker) {}
+  ArchiveCopy(const ArchiveCopy&) = delete;
+  ArchiveCopy& operator=(const ArchiveCopy&) = delete;
+  // The worker never outlives the files and the counts it writes to.
+  ~ArchiveCopy() {
+    if (threaded_) worker_.Drain();
+  }
 
   // Opens both files and starts copying; false (logged) when it cannot.
   [[nodiscard]] bool Start(const std::wstring& package) {
@@ -205,6 +212,13 @@ class ArchiveCopy {
     std::wstring cause;
 
     void Run() {
+      try {
+        Copy();
+      } catch (const std::bad_alloc&) {
+        End(Failure::Write, L"");  // a thread's failure reaches the window's thread as a result
+      }
+    }
+    void Copy() {
       const size_t block = CopyBlockSize(total);
       std::vector<char> buf(block);
       uint64_t at = 0;
