@@ -86,7 +86,9 @@ TEST_F(UninstallInfo, ALongFileListWaitsOnDiskAndIsWrittenWhole) {
     expected.push_back(L"C:\\P\\f\u00e9\U0001F600" + ToText(i));
     AddToUninstallList(L"Files", expected.back());
     if (i % 1000 == 0) AddToUninstallList(L"Folders", L"C:\\P\\d" + ToText(i));
-    if (i == 1500) EXPECT_EQ(uninstall::ListValues(written(), L"Files").size(), expected.size());
+    if (i == 1500) {
+      EXPECT_EQ(uninstall::ListValues(written(), L"Files").size(), expected.size());
+    }
   }
   EXPECT_LT(U().KeyCount(L"Files"), 300u);  // the rest is not held
   const IniDocument info = written();
